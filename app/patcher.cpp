@@ -1,0 +1,132 @@
+#include "app/patcher.h"
+
+#include "text/cp1251.h"
+#include "text/file_io.h"
+
+namespace vostrel {
+
+namespace {
+
+std::string WholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
+
+}  // namespace
+
+Patcher::Patcher(std::filesystem::path programFolder, MessageBoxes& boxes)
+    : catalogue(programFolder / "Plugins"), m_boxes(boxes) {
+  wire();
+}
+
+void Patcher::wire() {
+  image.End = [this] { return counter.Result(); };
+  image.FileError = [this](std::string_view text, std::string_view caption) {
+    m_boxes.showMessage(text, caption, BoxIcon::None);
+  };
+  image.CID = [this](const std::string& text) {
+    if (onCidLabel) onCidLabel(text);
+    log.append(load_text::kLoaded);
+    log.append(text);
+  };
+  image.Unknown = [this](const std::string&) {
+    m_boxes.showMessage(load_text::kBadDescriptionText, load_text::kBadDescriptionCaption, BoxIcon::Warning);
+    if (onCidLabel) onCidLabel(std::string(load_text::kUnknownCidLabel));
+    log.append(load_text::kUnknownCid);
+  };
+  image.FileSize = [this](const std::string& size) {
+    log.append(std::string(load_text::kSizePrefix) + size);
+    log.append("");
+  };
+
+  runner.FileName = [this] { return image.SizeR(); };
+  runner.Pos = [this](std::uint32_t offset) { image.doPosition(offset); };
+  runner.onMulti = [this](std::int32_t index) { changeStep(ChangeTag{std::int64_t{index}}); };
+  runner.onSkipped = [this](std::int64_t count) {
+    m_tally.skipped += count;
+    log.append(std::string(kSkippedPrefix) + std::to_string(count) + std::string(kSkippedSuffix));
+  };
+
+  applier.Str = [this]() -> const std::optional<std::string>& { return image.HexFromFile(); };
+  applier.SD = [this]() -> const std::string& { return runner.SD(); };
+  applier.RD = [this]() -> const std::string& { return runner.RD(); };
+  applier.Of = [this] { return runner.OfDig().value_or(0); };
+  applier.Stream = [this]() -> FirmwareImage& { return image; };
+  applier.Conf_ = [this] { return runner.Confed1_(); };
+  applier.Pos = [this](std::uint64_t position) { image.doPosition(position); };
+  applier.onReplace = [this](const ChangeTag& tag) {
+    ++m_tally.applied;
+    writeResult(tag, " ... Ok -> " + std::to_string(counter.Result()) + " bytes", true);
+  };
+  applier.onEvent4 = [this](const ChangeTag& tag) {
+    ++m_tally.notFound;
+    counter.notFound();
+    writeResult(tag, " ... Not Found", true);
+  };
+  applier.SizeError = [this](const ChangeTag& tag) {
+    ++m_tally.outside;
+    counter.notFound();
+    writeResult(tag, " ... No such offset", false);
+  };
+
+  counter.SStr = [this]() -> const std::string& { return runner.SD(); };
+  counter.onResult = [this](double patched) {
+    log.append("Patched " + WholeNumber(patched) + " bytes of " + WholeNumber(counter.Target().value_or(0)) +
+               " target");
+    log.append("");
+  };
+
+  catalogue.CurPlugNm = [this](const std::string& path) { runPlugin(path); };
+}
+
+void Patcher::openFirmware(const std::filesystem::path& path) { image.doOpen(path); }
+
+void Patcher::patch(const std::vector<std::string>& tickedNames) {
+  for (const std::string& name : tickedNames) catalogue.Checked(name);
+}
+
+void Patcher::runPlugin(const std::string& path) {
+  counter.notM1();
+  runner.StorePlNm(path);
+  changeStep(ChangeTag{path});
+  counter.BytesR();
+}
+
+void Patcher::changeStep(const ChangeTag& tag) {
+  counter.doLength();
+  image.doConvert();
+  applier.doReplace(tag);
+  runner.doPl();
+}
+
+void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
+  // Only a plugin's first change, whose tag is the plugin's path, gets a
+  // header; the numbered changes never do, however many there are.
+  if (const auto* path = std::get_if<std::string>(&tag); path != nullptr && path->size() > 4) {
+    log.append(HeaderOf(*path));
+  }
+}
+
+void Patcher::writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex) {
+  writeHeaderIfAsked(tag);
+  std::string line = "h" + Cp1251ToUtf8(runner.Of().value_or(""));
+  line += outcome;
+  if (withHex) {
+    line += kNbsp;
+    line += image.HexFromFile().value_or("");
+  }
+  log.append(line);
+}
+
+std::string Patcher::HeaderOf(std::string_view path) {
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+  const auto separator = path.find_last_of("\\/");
+  if (separator != std::string_view::npos) path.remove_prefix(separator + 1);
+  const auto dot = path.rfind('.');
+  if (dot != std::string_view::npos) path = path.substr(0, dot);
+  return std::string(path);
+}
+
+std::string Patcher::save(const std::filesystem::path& path) {
+  image.doPosition(std::uint64_t{0});
+  return WriteFileAtomically(path, image.data(), image.size());
+}
+
+}  // namespace vostrel

@@ -1,0 +1,100 @@
+#pragma once
+// The patching core shared by the main window and vostrel-cli: the modules of
+// one program run and their wiring, the load messages, the patch run with its
+// result lines, and saving.
+//
+// Road of a patch run: for each ticked plugin the catalogue turns the file
+// name into a path (Checked -> CurPlugNm), the counter is reset (notM1), the
+// runner loads the plugin and positions the image at change 0 (StorePlNm), and
+// for change 0 and every numbered change the runner raises (onMulti) the
+// change step runs: count (doLength), read the image (doConvert), compare and
+// write (doReplace), and log the outcome. The counter's report (BytesR ->
+// onResult) ends each plugin with its summary line and an empty line.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "app/message_log.h"
+#include "catalogue/plugin_catalogue.h"
+#include "engine/byte_counter.h"
+#include "engine/change_applier.h"
+#include "engine/plugin_runner.h"
+#include "image/firmware_image.h"
+
+namespace vostrel {
+
+// Texts of the load messages.
+namespace load_text {
+inline constexpr std::string_view kLoaded = "Файл успешно загружен";
+inline constexpr std::string_view kUnknownCid = "CID файла не распознан";
+inline constexpr std::string_view kUnknownCidLabel = "Unknown CID";
+inline constexpr std::string_view kSizePrefix = "Размер файла: ";
+inline constexpr std::string_view kBadDescriptionText =
+    "             CID файла не распознан\n"
+    "Возможно файл поврежден или упакован\n"
+    "    Убедитесь в правильности выбора";
+inline constexpr std::string_view kBadDescriptionCaption = "                               Bad description";
+}  // namespace load_text
+
+// How the changes of the runs since the last resetTally ended.
+struct PatchTally {
+  std::int64_t applied = 0;
+  std::int64_t notFound = 0;
+  std::int64_t outside = 0;
+  std::int64_t skipped = 0;
+  [[nodiscard]] bool allApplied() const noexcept { return notFound == 0 && outside == 0 && skipped == 0; }
+};
+
+class Patcher {
+ public:
+  Patcher(std::filesystem::path programFolder, MessageBoxes& boxes);
+  Patcher(const Patcher&) = delete;
+  Patcher& operator=(const Patcher&) = delete;
+
+  FirmwareImage image;
+  PluginRunner runner;
+  ChangeApplier applier;
+  ByteCounter counter;
+  PluginCatalogue catalogue;
+  MessageLog log;
+
+  // Raised with the CID label's new text ("CID 49", "Unknown CID", ...).
+  std::function<void(const std::string&)> onCidLabel;
+
+  // Loads a firmware file and logs what was found (the log is not cleared here).
+  void openFirmware(const std::filesystem::path& path);
+
+  // The patch run over the file names of the ticked rows, top to bottom.
+  void patch(const std::vector<std::string>& tickedNames);
+  // The plugin run for one plugin file.
+  void runPlugin(const std::string& path);
+
+  // Writes the whole image to path (temporary file, then rename). Returns an
+  // empty string on success, otherwise why it failed.
+  [[nodiscard]] std::string save(const std::filesystem::path& path);
+
+  [[nodiscard]] const PatchTally& tally() const noexcept { return m_tally; }
+  void resetTally() noexcept { m_tally = {}; }
+
+  // The header line of a plugin: the last component of its path without the
+  // last extension, surrounding double quotes ignored.
+  [[nodiscard]] static std::string HeaderOf(std::string_view path);
+  static constexpr std::string_view kSkippedPrefix = "Skipped ";
+  static constexpr std::string_view kSkippedSuffix = " more empty changes";
+
+ private:
+  void wire();
+  void changeStep(const ChangeTag& tag);
+  void writeHeaderIfAsked(const ChangeTag& tag);
+  void writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex);
+
+  MessageBoxes& m_boxes;
+  PatchTally m_tally;
+};
+
+}  // namespace vostrel

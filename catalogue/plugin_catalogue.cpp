@@ -1,0 +1,110 @@
+#include "catalogue/plugin_catalogue.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/ini_section.h"
+#include "engine/plugin_file.h"
+#include "text/cp1251.h"
+
+namespace vostrel {
+
+namespace {
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+  bool plainFile = false;
+};
+
+bool LessFolded(const std::string& a, const std::string& b) {
+  const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                 [&](char x, char y) { return fold(x) < fold(y); });
+  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
+                                                    [&](char x, char y) { return fold(x) < fold(y); });
+  return less || (!greater && a < b);
+}
+
+// The entries of one folder, without those starting with '.'; empty when the
+// folder is missing or unreadable.
+std::vector<Entry> ListFolder(const std::filesystem::path& folder) {
+  std::vector<Entry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    Entry entry;
+    entry.name = it->path().filename().string();
+    if (entry.name.empty() || entry.name.front() == '.') continue;
+    std::error_code typeError;
+    entry.folder = it->is_directory(typeError);
+    entry.plainFile = !entry.folder && it->is_regular_file(typeError);
+    entries.push_back(std::move(entry));
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return LessFolded(a.name, b.name); });
+  return entries;
+}
+
+bool IsPluginName(std::string_view name) {
+  return name.size() >= 4 && EqualsFolded(name.substr(name.size() - 4), ".vrx");
+}
+
+}  // namespace
+
+std::filesystem::path AppendBackslashPath(const std::filesystem::path& base, std::string_view relative) {
+  std::filesystem::path result = base;
+  while (!relative.empty()) {
+    const auto slash = relative.find('\\');
+    const std::string_view part = relative.substr(0, slash);
+    if (!part.empty()) result /= std::filesystem::path(std::string(part));
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
+  }
+  return result;
+}
+
+PluginCatalogue::PluginCatalogue(std::filesystem::path pluginsFolder) : m_pluginsFolder(std::move(pluginsFolder)) {}
+
+void PluginCatalogue::doStart() {
+  m_root = m_pluginsFolder;
+  for (const Entry& entry : ListFolder(m_root)) {
+    if (entry.folder && phones) phones(entry.name);
+  }
+}
+
+void PluginCatalogue::Revision(std::string_view phone) {
+  m_phoneFolder = AppendBackslashPath(m_root, phone);
+  std::int64_t plainFiles = 0;
+  for (const Entry& entry : ListFolder(m_phoneFolder)) {
+    if (entry.folder) {
+      if (onRevis) onRevis(entry.name);
+    } else if (entry.plainFile) {
+      ++plainFiles;
+    }
+  }
+  if (onEndSearchRev) onEndSearchRev(plainFiles);
+}
+
+void PluginCatalogue::doSearPlug(std::string_view revision) {
+  m_revisionFolder = AppendBackslashPath(m_phoneFolder, revision);
+  const std::string nbsp(kNbsp);
+  for (const Entry& entry : ListFolder(m_revisionFolder)) {
+    if (!entry.plainFile || !IsPluginName(entry.name)) continue;
+    const PluginFile plugin(m_revisionFolder / entry.name);
+    const auto text = [&](std::string_view key) { return Cp1251ToUtf8(plugin.section().value(key)); };
+    const std::string author = text("Author");
+    const std::string ported = text("Ported");
+    const std::string description = text("Description");
+    const std::string info = text("info");
+    if (CurTooltip) {
+      CurTooltip("Автор: " + author + nbsp + "Портировал: " + ported + nbsp + "Доп. сведения: " + description);
+    }
+    if (PlugssList) PlugssList(entry.name + nbsp + info);
+  }
+}
+
+void PluginCatalogue::Checked(std::string_view fileName) {
+  if (CurPlugNm) CurPlugNm((m_revisionFolder / std::filesystem::path(std::string(fileName))).string());
+}
+
+}  // namespace vostrel

@@ -1,0 +1,55 @@
+#pragma once
+// The Plugins folder beside the program: phones, their revisions, and the
+// revisions' plugin files (*.vrx, any letter case).
+//
+//   Plugins/<phone>/<revision>/<plugin>.vrx
+//
+// Each operation lists one level and reports every entry as an event; it keeps
+// no list of its own. Each level starts from the folder the level above set.
+// Entries whose names begin with '.' are skipped; entries are reported sorted
+// by name (letter case ignored), folders are never entered further.
+// Texts reported are UTF-8 display text; columns are joined by U+00A0.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vostrel {
+
+class PluginCatalogue {
+ public:
+  // `pluginsFolder` is the program's folder followed by "Plugins".
+  explicit PluginCatalogue(std::filesystem::path pluginsFolder);
+
+  std::function<void(const std::string& name)> phones;
+  std::function<void(const std::string& name)> onRevis;
+  std::function<void(std::int64_t plainFiles)> onEndSearchRev;
+  std::function<void(const std::string& infoRow)> CurTooltip;   // "Автор: …" NBSP "Портировал: …" NBSP "Доп. сведения: …"
+  std::function<void(const std::string& listRow)> PlugssList;   // file name NBSP info
+  std::function<void(const std::string& path)> CurPlugNm;
+
+  void doStart();
+  // `phone` is "\" followed by a phone folder name; the backslash separates.
+  void Revision(std::string_view phone);
+  // `revision` is "\" followed by a revision folder name.
+  void doSearPlug(std::string_view revision);
+  // Reports the full path of a plugin of the current revision; the file is not
+  // checked for existence.
+  void Checked(std::string_view fileName);
+
+  [[nodiscard]] const std::filesystem::path& root() const noexcept { return m_root; }
+  [[nodiscard]] const std::filesystem::path& revisionFolder() const noexcept { return m_revisionFolder; }
+
+ private:
+  std::filesystem::path m_pluginsFolder;
+  std::filesystem::path m_root;
+  std::filesystem::path m_phoneFolder;
+  std::filesystem::path m_revisionFolder;
+};
+
+// Appends the parts of a "\"-separated relative name to base.
+[[nodiscard]] std::filesystem::path AppendBackslashPath(const std::filesystem::path& base, std::string_view relative);
+
+}  // namespace vostrel

@@ -1,0 +1,233 @@
+#include "cli/cli.h"
+
+#include <string_view>
+
+#include "app/patcher.h"
+#include "catalogue/plugin_catalogue.h"
+#include "engine/ini_section.h"
+#include "text/cp1251.h"
+
+namespace vostrel::cli {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage:\n"
+    "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
+    "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
+    "  vostrel-cli --help\n";
+
+constexpr std::string_view kPatchHelp =
+    "Usage: vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
+    "\n"
+    "Loads FIRMWARE, applies the plugins in the order given and prints the\n"
+    "message log: the load lines, one line per change and a summary per plugin.\n"
+    "FIRMWARE itself is never written unless OUT names it.\n"
+    "\n"
+    "  -o OUT    write the patched image to OUT\n"
+    "  --found   print after a tab the bytes found at each change's offset\n"
+    "\n"
+    "Exit status: 0 every change applied, 1 some change not applied,\n"
+    "2 usage or file error.\n";
+
+constexpr std::string_view kListHelp =
+    "Usage: vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
+    "\n"
+    "Without PHONE lists the phone folders, with PHONE its revisions, with both\n"
+    "one line per plugin file: file name, description, author, porter and\n"
+    "details, separated by tabs.\n"
+    "\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n";
+
+void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+void PrintLine(std::FILE* stream, std::string_view text) {
+  Print(stream, text);
+  std::fputc('\n', stream);
+}
+
+int UsageError(std::FILE* err, std::string_view message) {
+  Print(err, "vostrel-cli: ");
+  PrintLine(err, message);
+  Print(err, kUsage);
+  return kUsageOrFileError;
+}
+
+// Message boxes become messages on stderr.
+class StderrBoxes final : public MessageBoxes {
+ public:
+  explicit StderrBoxes(std::FILE* err) : m_err(err) {}
+  void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override {
+    Print(m_err, "vostrel-cli: ");
+    Print(m_err, icon == BoxIcon::Warning ? "warning: " : "error: ");
+    Print(m_err, TrimBlanks(caption));
+    Print(m_err, ":");
+    while (!text.empty()) {
+      const auto end = text.find('\n');
+      Print(m_err, " ");
+      Print(m_err, TrimBlanks(text.substr(0, end)));
+      if (end == std::string_view::npos) break;
+      text.remove_prefix(end + 1);
+    }
+    std::fputc('\n', m_err);
+  }
+
+ private:
+  std::FILE* m_err;
+};
+
+bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+int Patch(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+          std::FILE* err) {
+  std::vector<std::string> positional;
+  std::string output;
+  bool found = false;
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnded && IsHelp(arg)) {
+      Print(out, kPatchHelp);
+      return kAllApplied;
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg == "--found") {
+      found = true;
+    } else if (!optionsEnded && arg == "-o") {
+      if (i + 1 >= args.size()) return UsageError(err, "-o needs a file name");
+      output = args[++i];
+      if (output.empty()) return UsageError(err, "-o needs a file name");
+    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+      return UsageError(err, "unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() < 2) return UsageError(err, "patch needs a firmware file and at least one plugin");
+
+  const std::filesystem::path firmware = positional.front();
+  std::vector<std::string> plugins;
+  for (std::size_t i = 1; i < positional.size(); ++i) {
+    std::error_code ec;
+    const std::filesystem::path plugin = positional[i];
+    if (!std::filesystem::is_regular_file(plugin, ec)) {
+      return UsageError(err, "no such plugin file: " + positional[i]);
+    }
+    // The log's header is built from the path; an absolute path always gives one.
+    plugins.push_back(std::filesystem::absolute(plugin, ec).string());
+  }
+
+  StderrBoxes boxes(err);
+  Patcher patcher(programFolder, boxes);
+  patcher.log.onAppended = [&](const LogEntry& entry) {
+    Print(out, entry.text);
+    if (found && !entry.hex.empty()) {
+      std::fputc('\t', out);
+      Print(out, entry.hex);
+    }
+    std::fputc('\n', out);
+  };
+
+  patcher.log.clear();
+  patcher.openFirmware(firmware);
+  if (patcher.image.SizeR().value_or(0) == 0) return kUsageOrFileError;  // the error is already on stderr
+
+  for (const std::string& plugin : plugins) patcher.runPlugin(plugin);
+
+  if (!output.empty()) {
+    const std::string problem = patcher.save(output);
+    if (!problem.empty()) {
+      std::fflush(out);
+      PrintLine(err, "vostrel-cli: the patched image was not saved to " + output + ": " + problem);
+      return kUsageOrFileError;
+    }
+  }
+  return patcher.tally().allApplied() ? kAllApplied : kSomeNotApplied;
+}
+
+int List(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+         std::FILE* err) {
+  std::filesystem::path root = programFolder / "Plugins";
+  std::vector<std::string> positional;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (IsHelp(arg)) {
+      Print(out, kListHelp);
+      return kAllApplied;
+    } else if (arg == "--plugins") {
+      if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
+      root = args[++i];
+    } else if (arg.size() > 1 && arg.front() == '-') {
+      return UsageError(err, "unknown option " + arg);
+    } else {
+      positional.push_back(arg);
+    }
+  }
+  if (positional.size() > 2) return UsageError(err, "list takes at most a phone and a revision");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    PrintLine(err, "vostrel-cli: no plugin folder at " + root.string());
+    return kUsageOrFileError;
+  }
+
+  PluginCatalogue catalogue(root);
+  if (positional.empty()) {
+    catalogue.phones = [&](const std::string& name) { PrintLine(out, name); };
+    catalogue.doStart();
+    return kAllApplied;
+  }
+  catalogue.doStart();
+  if (!std::filesystem::is_directory(AppendBackslashPath(root, "\\" + positional[0]), ec)) {
+    PrintLine(err, "vostrel-cli: no phone folder " + positional[0]);
+    return kUsageOrFileError;
+  }
+  if (positional.size() == 1) {
+    catalogue.onRevis = [&](const std::string& name) { PrintLine(out, name); };
+    catalogue.Revision("\\" + positional[0]);
+    return kAllApplied;
+  }
+  catalogue.Revision("\\" + positional[0]);
+  if (!std::filesystem::is_directory(AppendBackslashPath(root, "\\" + positional[0] + "\\" + positional[1]), ec)) {
+    PrintLine(err, "vostrel-cli: no revision folder " + positional[1] + " for " + positional[0]);
+    return kUsageOrFileError;
+  }
+  // Each file raises its information row, then its list row.
+  std::string infoRow;
+  catalogue.CurTooltip = [&](const std::string& row) { infoRow = row; };
+  catalogue.PlugssList = [&](const std::string& row) {
+    std::string line = row;
+    const auto tabify = [](std::string& text, std::size_t from, std::size_t count) {
+      for (std::size_t n = 0; n < count; ++n) {
+        const auto at = text.find(kNbsp, from);
+        if (at == std::string::npos) return;
+        text.replace(at, kNbsp.size(), "\t");
+        from = at + 1;
+      }
+    };
+    tabify(line, 0, 1);      // the file name never holds the separator the list row uses
+    tabify(infoRow, 0, 2);
+    PrintLine(out, line + "\t" + infoRow);
+  };
+  catalogue.doSearPlug("\\" + positional[1]);
+  return kAllApplied;
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+        std::FILE* err) {
+  if (args.empty()) return UsageError(err, "no command given");
+  const std::string& command = args.front();
+  const std::vector<std::string> rest(args.begin() + 1, args.end());
+  if (IsHelp(command)) {
+    Print(out, "vostrel-cli applies firmware plugins (.vrx) from a terminal.\n\n");
+    Print(out, kUsage);
+    Print(out, "\nRun 'vostrel-cli patch --help' or 'vostrel-cli list --help' for details.\n");
+    return kAllApplied;
+  }
+  if (command == "patch") return Patch(rest, programFolder, out, err);
+  if (command == "list") return List(rest, programFolder, out, err);
+  return UsageError(err, "unknown command " + command);
+}
+
+}  // namespace vostrel::cli

@@ -1,0 +1,18 @@
+#pragma once
+// vostrel-cli: the patching core from a terminal.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vostrel::cli {
+
+enum ExitStatus : int { kAllApplied = 0, kSomeNotApplied = 1, kUsageOrFileError = 2 };
+
+// Runs the command line `args` (without the program name). `programFolder` is
+// where the default Plugins folder lies. Lines go to out, messages to err.
+int Run(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+        std::FILE* err);
+
+}  // namespace vostrel::cli

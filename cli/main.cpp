@@ -1,0 +1,27 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+
+namespace {
+
+std::filesystem::path ProgramFolder(const char* argv0) {
+  std::error_code ec;
+  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.parent_path();
+  return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static char buffer[1 << 16];
+  std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const int status = vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
+  return std::fflush(stdout) == 0 ? status : vostrel::cli::kUsageOrFileError;
+}

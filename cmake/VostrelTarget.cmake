@@ -1,0 +1,28 @@
+# Common settings for every target of ours.
+function(vostrel_settings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(VOSTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VOSTREL_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A core library: plain C++, never Qt. The check below makes that a build error, not a review note.
+function(vostrel_core_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  vostrel_settings(${name})
+  set_target_properties(${name} PROPERTIES VOSTREL_CORE ON)
+endfunction()
+
+function(vostrel_check_core_links name)
+  get_target_property(libs ${name} LINK_LIBRARIES)
+  foreach(lib IN LISTS libs)
+    if(lib MATCHES "^Qt")
+      message(FATAL_ERROR "${name} is a core library and must not link ${lib}")
+    endif()
+  endforeach()
+endfunction()

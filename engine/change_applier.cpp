@@ -1,0 +1,37 @@
+#include "engine/change_applier.h"
+
+#include "text/hex.h"
+
+namespace vostrel {
+
+void ChangeApplier::doReplace(const ChangeTag& tag) {
+  const std::optional<std::string>& found = Str();
+  const std::string& search = SD();
+  const bool equal = found.has_value() && *found == search;
+
+  if (Conf_() == 1) {
+    if (SizeError) SizeError(tag);
+    return;
+  }
+  if (!equal) {
+    if (onEvent4) onEvent4(tag);
+    return;
+  }
+
+  // Replacing SD by RD in a text equal to SD gives RD: write RD's bytes.
+  const std::string& replacement = RD();
+  const std::size_t count = HexByteCount(replacement.size());
+  FirmwareImage& image = Stream();
+  std::uint64_t position = Of();
+  for (std::size_t j = 0; j < count; ++j) {
+    // Piece j is two characters, or one when the text ends there.
+    const std::string_view piece = std::string_view(replacement).substr(2 * j, 2);
+    const auto byte = static_cast<std::uint8_t>(HexToInt(piece) & 0xFF);
+    if (Pos) Pos(position);
+    image.writeByte(byte);
+    ++position;
+  }
+  if (onReplace) onReplace(tag);
+}
+
+}  // namespace vostrel

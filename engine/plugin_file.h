@@ -1,0 +1,66 @@
+#pragma once
+// A plugin file (.vrx): an INI text in Windows-1251 with one [Plugin] section.
+//
+//   [Plugin]
+//   Author=...          Ported=...          info=...          Description=...
+//   Multi=N             the number of changes (1 when absent, 0, 1 or negative)
+//   Offset=0012AB34     SearchData=12AB     ReplaceData=9000      change 0
+//   Offset1=...         SearchData1=...     ReplaceData1=...      change 1, and so on
+//
+// The file is read and parsed once; every key lookup afterwards works on that
+// copy. Texts stay Windows-1251 bytes. A missing or unreadable file reads as a
+// file without keys.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/ini_section.h"
+
+namespace vostrel {
+
+// One change of a plugin.
+struct ChangeEntry {
+  std::string offsetText;   // the Offset value exactly as read
+  std::uint32_t offset = 0; // HexToInt(offsetText)
+  std::string searchText;   // SearchData as read
+  std::string replaceText;  // ReplaceData as read
+};
+
+class PluginFile {
+ public:
+  static constexpr std::string_view kSection = "Plugin";
+
+  PluginFile() = default;
+  explicit PluginFile(const std::filesystem::path& path);
+  static PluginFile FromText(std::string text);
+
+  // The value of a key of the [Plugin] section, empty text when absent.
+  [[nodiscard]] std::string value(std::string_view key) const { return std::string(m_section.value(key)); }
+  [[nodiscard]] const IniSection& section() const noexcept { return m_section; }
+
+  // Multi as a signed decimal number; 0 when absent or not a number.
+  [[nodiscard]] std::int32_t Multi() const;
+
+  // The key names of change i: "Offset", "SearchData", "ReplaceData" followed
+  // by i in decimal for i >= 1.
+  [[nodiscard]] static std::string KeyName(std::string_view base, std::int32_t index);
+  [[nodiscard]] ChangeEntry change(std::int32_t index) const;
+
+  // The largest index i >= 1 for which any of the numbered change keys exists,
+  // or 0 when there is none. Every change past it reads alike (empty texts).
+  [[nodiscard]] std::int32_t lastNumberedChange() const noexcept { return m_lastNumbered; }
+
+ private:
+  explicit PluginFile(IniSection section);
+
+  IniSection m_section;
+  std::int32_t m_lastNumbered = 0;
+};
+
+// A signed decimal number at the start of text (after an optional sign); 0 when
+// text does not begin with one. Wraps modulo 2^32 like a 32-bit accumulator.
+[[nodiscard]] std::int32_t ReadDecimal(std::string_view text) noexcept;
+
+}  // namespace vostrel

@@ -1,0 +1,58 @@
+#include "image/byte_buffer.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vostrel {
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
+}  // namespace
+
+ByteBuffer::~ByteBuffer() { release(); }
+
+void ByteBuffer::release() noexcept {
+  if (m_data != nullptr) ::munmap(m_data, m_capacity);
+  m_data = nullptr;
+  m_size = 0;
+  m_capacity = 0;
+}
+
+bool ByteBuffer::reserve(std::size_t capacity) {
+  if (capacity <= m_capacity) return true;
+  // Anonymous mappings arrive zeroed; asking for large pages lets the kernel
+  // back the image with 2 MiB pages instead of faulting it in 4 KiB at a time.
+  const std::size_t rounded = RoundUp(capacity, kLargePage);
+  void* memory = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return false;
+#ifdef MADV_HUGEPAGE
+  ::madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  auto* bytes = static_cast<std::uint8_t*>(memory);
+  if (m_size > 0) std::memcpy(bytes, m_data, m_size);
+  const std::size_t size = m_size;
+  release();
+  m_data = bytes;
+  m_size = size;
+  m_capacity = rounded;
+  return true;
+}
+
+bool ByteBuffer::resize(std::size_t size) {
+  if (size > m_capacity) {
+    // Growth past the first fill is rare (a few bytes written past the end);
+    // leave room so that byte-by-byte appends do not copy each time.
+    if (!reserve(std::max(size, m_capacity + m_capacity / 8))) return false;
+  }
+  if (size < m_size) {
+    std::memset(m_data + size, 0, m_size - size);  // keep "new bytes are zero" for later growth
+  }
+  m_size = size;
+  return true;
+}
+
+}  // namespace vostrel

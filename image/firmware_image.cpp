@@ -1,0 +1,143 @@
+#include "image/firmware_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+
+#include "text/hex.h"
+
+namespace vostrel {
+
+namespace {
+
+constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
+
+// The known CID bytes and their texts; the number is the byte in decimal.
+std::optional<std::string> CidText(std::uint8_t cid) {
+  switch (cid) {
+    case 0x1D:
+    case 0x24:
+    case 0x31:
+      return "CID " + std::to_string(cid);
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void FirmwareImage::fail(std::string_view text) {
+  m_bytes.release();
+  m_position = 0;
+  m_sizeR = 0;
+  if (FileError) FileError(text, kErrorCaption);
+}
+
+void FirmwareImage::doOpen(const std::filesystem::path& path) {
+  m_bytes.release();
+  m_position = 0;
+
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info{};
+  if (fd < 0) {
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    fail(exists && !S_ISDIR(info.st_mode) ? kUnreadableText : kNotFoundText);
+    return;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    fail(S_ISDIR(info.st_mode) ? kNotFoundText : kUnreadableText);
+    return;
+  }
+  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
+  if (fileSize > kLargestFile) {
+    ::close(fd);
+    fail(kTooLargeText);
+    return;
+  }
+  if (!m_bytes.resize(static_cast<std::size_t>(fileSize))) {
+    ::close(fd);
+    fail(kUnreadableText);
+    return;
+  }
+  std::size_t done = 0;
+  while (done < fileSize) {
+    const ssize_t got = ::read(fd, m_bytes.data() + done, fileSize - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ::close(fd);
+      fail(kUnreadableText);
+      return;
+    }
+    if (got == 0) break;  // the file shrank while we read it
+    done += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  (void)m_bytes.resize(done);
+  m_position = done;
+
+  doPosition(kCidOffset);
+  const std::uint8_t cid = readByte().value_or(0);
+  const std::string cidHex = IntToHex(cid, 2);
+  if (auto text = CidText(cid)) {
+    if (CID) CID(*text);
+  } else {
+    if (Unknown) Unknown(cidHex);
+  }
+
+  m_sizeR = static_cast<std::uint32_t>(m_bytes.size());
+  if (FileSize) FileSize(IntToHex(*m_sizeR, 8));
+}
+
+void FirmwareImage::doConvert() {
+  m_hex.reset();
+  const long long wanted = End ? End() : 0;
+  if (wanted <= 0) return;
+  const auto count = static_cast<std::size_t>(wanted);
+  const std::size_t inside = m_position < size() ? std::min(count, size() - m_position) : 0;
+  std::string hex;
+  hex.reserve(2 * count);
+  AppendHex(hex, m_bytes.data() + m_position, inside);
+  hex.append(2 * (count - inside), '0');
+  m_position += inside;
+  m_hex = std::move(hex);
+}
+
+void FirmwareImage::doPosition(std::uint64_t position) {
+  if (position > size()) {
+    if (!m_bytes.resize(static_cast<std::size_t>(position))) throw std::bad_alloc();
+  }
+  m_position = static_cast<std::size_t>(position);
+}
+
+void FirmwareImage::doPosition(std::string_view decimalText) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < decimalText.size() && (decimalText[i] == '-' || decimalText[i] == '+')) {
+    negative = decimalText[i] == '-';
+    ++i;
+  }
+  std::uint64_t value = 0;
+  for (; i < decimalText.size() && decimalText[i] >= '0' && decimalText[i] <= '9'; ++i) {
+    value = value * 10 + static_cast<std::uint64_t>(decimalText[i] - '0');
+    if (value > kLargestFile) break;
+  }
+  doPosition(negative ? 0 : value);
+}
+
+std::optional<std::uint8_t> FirmwareImage::readByte() noexcept {
+  if (m_position >= size()) return std::nullopt;
+  return m_bytes.data()[m_position++];
+}
+
+void FirmwareImage::writeByte(std::uint8_t byte) {
+  if (m_position >= size()) {
+    if (!m_bytes.resize(m_position + 1)) throw std::bad_alloc();
+  }
+  m_bytes.data()[m_position++] = byte;
+}
+
+}  // namespace vostrel

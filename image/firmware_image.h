@@ -1,0 +1,80 @@
+#pragma once
+// The firmware file the user chose, held whole in memory.
+//
+// One growable byte buffer with one current position, shared by everything
+// that reads or writes the image. Buffer rules:
+//  - reading at or past the end yields no byte (counted as 0) and does not move
+//    the position;
+//  - writing at the end appends, so the image grows by one byte;
+//  - setting the position past the end enlarges the image to that size (zeros).
+// The file on disk is read only by doOpen; nothing is written back from here.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/byte_buffer.h"
+
+namespace vostrel {
+
+class FirmwareImage {
+ public:
+  // Caption and texts of the load error box.
+  static constexpr std::string_view kErrorCaption = "File stream Error";
+  static constexpr std::string_view kNotFoundText = "File name not found!";
+  static constexpr std::string_view kUnreadableText = "File cannot be read!";
+  static constexpr std::string_view kTooLargeText = "File is too large: 4 GiB or more cannot be patched!";
+  static constexpr std::size_t kCidOffset = 16;
+
+  // Events raised by doOpen, in this order: CID or Unknown, then FileSize.
+  std::function<void(const std::string& text)> CID;      // "CID 29", "CID 36" or "CID 49"
+  std::function<void(const std::string& byte)> Unknown;  // the CID byte as two hex digits
+  std::function<void(const std::string& size)> FileSize; // size as eight hex digits
+  // The error box of a failed load (text, caption); the UI shows it.
+  std::function<void(std::string_view text, std::string_view caption)> FileError;
+
+  // Value fetched by doConvert: how many bytes to read.
+  std::function<long long()> End;
+
+  // Loads and identifies a file. On failure the image is empty, FileError is
+  // raised, no other event follows, and SizeR reads 0, so nothing later can
+  // patch into an image that is not there.
+  void doOpen(const std::filesystem::path& path);
+
+  // Reads End() bytes at the position into HexFromFile (nothing when End <= 0).
+  void doConvert();
+  void GUIhFf() { doConvert(); }
+
+  // Sets the position; past the end the image is enlarged to it.
+  void doPosition(std::uint64_t position);
+  // The same with a text counted by its leading decimal digits (sign allowed;
+  // a negative or empty number counts as 0).
+  void doPosition(std::string_view decimalText);
+
+  [[nodiscard]] const std::optional<std::string>& HexFromFile() const noexcept { return m_hex; }
+  // Size recorded at the last load; nothing before the first one.
+  [[nodiscard]] std::optional<std::uint32_t> SizeR() const noexcept { return m_sizeR; }
+
+  // Stream: the image with its position.
+  [[nodiscard]] std::size_t size() const noexcept { return m_bytes.size(); }
+  [[nodiscard]] std::size_t position() const noexcept { return m_position; }
+  [[nodiscard]] const std::uint8_t* data() const noexcept { return m_bytes.data(); }
+  // Reads one byte at the position and advances; nothing at or past the end.
+  std::optional<std::uint8_t> readByte() noexcept;
+  // Writes one byte at the position and advances; at the end it appends.
+  void writeByte(std::uint8_t byte);
+
+ private:
+  void fail(std::string_view text);
+
+  ByteBuffer m_bytes;
+  std::size_t m_position = 0;
+  std::optional<std::uint32_t> m_sizeR;
+  std::optional<std::string> m_hex;
+};
+
+}  // namespace vostrel

@@ -1,0 +1,34 @@
+#pragma once
+// Hexadecimal text as the program reads and writes it.
+//
+// Hex text is two upper-case digits per byte, high half first, no separators.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vostrel {
+
+// Reads text as an unsigned 32-bit hexadecimal number: digits 0-9, a-f and A-F
+// are taken from the left, the first other character ends the number, there is
+// no prefix ("0x1A" reads as 0), older digits shift out modulo 2^32, and empty
+// text gives 0.
+[[nodiscard]] std::uint32_t HexToInt(std::string_view text) noexcept;
+
+// Writes value in upper-case hexadecimal with at least `digits` digits.
+[[nodiscard]] std::string IntToHex(std::uint32_t value, int digits);
+
+// The number of bytes a hex text of `length` characters stands for: half the
+// length rounded to the nearest whole number, an exact half going to the even
+// neighbour (5 characters count 2 bytes, 7 count 4).
+[[nodiscard]] constexpr std::size_t HexByteCount(std::size_t length) noexcept {
+  const std::size_t half = length / 2;
+  if (length % 2 == 0) return half;
+  return half % 2 == 0 ? half : half + 1;
+}
+
+// Appends the two upper-case hex digits of each byte to out.
+void AppendHex(std::string& out, const std::uint8_t* bytes, std::size_t count);
+
+}  // namespace vostrel
