@@ -106,7 +106,8 @@ void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
 
 void Patcher::writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex) {
   writeHeaderIfAsked(tag);
-  std::string line = "h" + Cp1251ToUtf8(runner.Of().value_or(""));
+  std::string line = "h";
+  line += Cp1251ToUtf8(runner.Of().value_or(""));
   line += outcome;
   if (withHex) {
     line += kNbsp;

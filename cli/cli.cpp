@@ -204,7 +204,7 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
         from = at + 1;
       }
     };
-    tabify(line, 0, 1);      // the file name never holds the separator the list row uses
+    tabify(line, 0, 1);  // the row's first separator ends the file name, as in the window's table
     tabify(infoRow, 0, 2);
     PrintLine(out, line + "\t" + infoRow);
   };

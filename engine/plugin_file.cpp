@@ -1,5 +1,6 @@
 #include "engine/plugin_file.h"
 
+#include <algorithm>
 #include <array>
 
 #include "text/file_io.h"
@@ -47,9 +48,17 @@ std::int32_t ReadDecimal(std::string_view text) noexcept {
 
 PluginFile::PluginFile(IniSection section) : m_section(std::move(section)) {
   m_section.forEachKey([this](std::string_view key) {
-    const std::int32_t index = NumberedIndex(key);
-    if (index > m_lastNumbered) m_lastNumbered = index;
+    if (const std::int32_t index = NumberedIndex(key); index > 0) m_numbered.push_back(index);
   });
+  std::sort(m_numbered.begin(), m_numbered.end());
+  m_numbered.erase(std::unique(m_numbered.begin(), m_numbered.end()), m_numbered.end());
+}
+
+std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) const {
+  const auto it = std::lower_bound(m_numbered.begin(), m_numbered.end(), from,
+                                   [](std::int32_t index, std::int64_t value) { return index < value; });
+  if (it == m_numbered.end()) return std::nullopt;
+  return *it;
 }
 
 PluginFile::PluginFile(const std::filesystem::path& path) {

@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ini_section.h"
 
@@ -50,13 +52,18 @@ class PluginFile {
 
   // The largest index i >= 1 for which any of the numbered change keys exists,
   // or 0 when there is none. Every change past it reads alike (empty texts).
-  [[nodiscard]] std::int32_t lastNumberedChange() const noexcept { return m_lastNumbered; }
+  [[nodiscard]] std::int32_t lastNumberedChange() const noexcept {
+    return m_numbered.empty() ? 0 : m_numbered.back();
+  }
+  // The smallest index >= from that has any numbered change key, if any.
+  // Changes between two such indices read alike too.
+  [[nodiscard]] std::optional<std::int32_t> nextNumberedChange(std::int64_t from) const;
 
  private:
   explicit PluginFile(IniSection section);
 
   IniSection m_section;
-  std::int32_t m_lastNumbered = 0;
+  std::vector<std::int32_t> m_numbered;  // sorted, no repeats
 };
 
 // A signed decimal number at the start of text (after an optional sign); 0 when

@@ -21,10 +21,12 @@ namespace vostrel {
 
 class PluginRunner {
  public:
-  // Changes past the last numbered key of a file all read alike (empty texts,
-  // offset 0). This many of them run as usual; the rest are skipped at once
-  // and reported through onSkipped, so a huge Multi cannot hang the program.
-  static constexpr std::int32_t kAlikeChangesRun = 1000;
+  // Changes without any key of their own all read alike (empty texts, offset
+  // 0). This many of those past the last numbered key run as usual, and as many
+  // again of those in the gaps between numbered keys; every further run of them
+  // is skipped at once and reported through onSkipped, so a huge Multi cannot
+  // hang the program.
+  static constexpr std::int64_t kAlikeChangesRun = 1000;
 
   // Value fetched: the image size (nothing reads as 0).
   std::function<std::optional<std::uint32_t>()> FileName;
@@ -47,6 +49,7 @@ class PluginRunner {
 
  private:
   void readChange(std::int32_t index);
+  void runChange(std::int32_t index);
 
   std::filesystem::path m_path;
   PluginFile m_plugin;

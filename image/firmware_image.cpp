@@ -40,7 +40,9 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
   m_bytes.release();
   m_position = 0;
 
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a named pipe without a writer is refused below instead of
+  // waiting for ever; regular files read as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   struct stat info{};
   if (fd < 0) {
     const bool exists = ::stat(path.c_str(), &info) == 0;

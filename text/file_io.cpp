@@ -37,7 +37,9 @@ std::string TemporaryName(const std::filesystem::path& target) {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
   out.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: a named pipe without a writer is refused below instead of
+  // waiting for ever; regular files read as usual.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info{};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

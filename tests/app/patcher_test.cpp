@@ -1,0 +1,315 @@
+#include "app/patcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/recording_boxes.h"
+#include "tests/support/temp_folder.h"
+#include "text/cp1251.h"
+#include "text/hex.h"
+
+namespace vostrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines kLoadLines49 = {"Файл успешно загружен", "CID 49", "Размер файла: 00130000", ""};
+
+// A program folder with a firmware file of 0x130000 bytes (CID 49) and the
+// plugin folder Plugins/PhoneA/Rev1.
+class PatcherTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    firmware = test::FirmwareBytes(0x130000, 0x31);
+    firmwarePath = folder.write("firmware.bin", firmware);
+    folder.makeFolder("Plugins/PhoneA/Rev1");
+    patcher.log.onAppended = [this](const LogEntry& entry) { sequence.push_back("log: " + entry.text); };
+    patcher.onCidLabel = [this](const std::string& text) { sequence.push_back("label: " + text); };
+    boxes.onShown = [this](const test::ShownBox& box) { sequence.push_back("box: " + box.caption); };
+  }
+
+  // Hex text of the firmware's original bytes.
+  std::string original(std::size_t offset, std::size_t count) const {
+    std::string hex;
+    AppendHex(hex, reinterpret_cast<const std::uint8_t*>(firmware.data()) + offset, count);
+    return hex;
+  }
+  // Hex text of the image's bytes now.
+  std::string current(std::size_t offset, std::size_t count) const {
+    std::string hex;
+    AppendHex(hex, patcher.image.data() + offset, count);
+    return hex;
+  }
+
+  std::filesystem::path writePlugin(const std::string& name, std::initializer_list<std::string_view> lines) {
+    return folder.write("Plugins/PhoneA/Rev1/" + name, test::CrLfLines(lines));
+  }
+
+  // Selects PhoneA / Rev1 as the main window does and runs the ticked names.
+  void patchTicked(const std::vector<std::string>& names) {
+    patcher.catalogue.doStart();
+    patcher.catalogue.Revision("\\PhoneA");
+    patcher.catalogue.doSearPlug("\\Rev1");
+    patcher.patch(names);
+  }
+
+  Lines texts(std::size_t from = 0) const {
+    Lines lines;
+    for (std::size_t i = from; i < patcher.log.size(); ++i) lines.push_back(patcher.log.entries()[i].text);
+    return lines;
+  }
+  const std::string& hexOf(std::size_t index) const { return patcher.log.entries().at(index).hex; }
+
+  test::TempFolder folder;
+  test::RecordingBoxes boxes;
+  Patcher patcher{folder.path(), boxes};
+  std::string firmware;
+  std::filesystem::path firmwarePath;
+  std::vector<std::string> sequence;
+};
+
+TEST_F(PatcherTest, AKnownCidLogsTheLoadLines) {
+  patcher.openFirmware(firmwarePath);
+  EXPECT_EQ(sequence, (Lines{"label: CID 49", "log: Файл успешно загружен", "log: CID 49",
+                             "log: Размер файла: 00130000", "log: "}));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(PatcherTest, AnUnknownCidShowsTheBoxBeforeTheLogLines) {
+  for (std::size_t size : {std::size_t{0}, std::size_t{40}}) {
+    SCOPED_TRACE("file of " + std::to_string(size) + " bytes");
+    sequence.clear();
+    boxes.shown.clear();
+    patcher.openFirmware(folder.write("unknown.bin", test::FirmwareBytes(size, 0x2A)));
+    const std::string sizeText = size == 0 ? "00000010" : "00000028";
+    EXPECT_EQ(sequence, (Lines{"box: " + std::string(31, ' ') + "Bad description", "label: Unknown CID",
+                               "log: CID файла не распознан", "log: Размер файла: " + sizeText, "log: "}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, std::string(13, ' ') + "CID файла не распознан\n" +
+                                       "Возможно файл поврежден или упакован\n" + std::string(4, ' ') +
+                                       "Убедитесь в правильности выбора");
+    EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Warning);
+  }
+}
+
+TEST_F(PatcherTest, AFileThatCannotBeLoadedShowsOnlyTheErrorBox) {
+  patcher.openFirmware(folder / "missing.bin");
+  EXPECT_EQ(sequence, Lines{"box: File stream Error"});
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "File name not found!");
+}
+
+// The example of a patch run: change 0 applies, change 1 finds other bytes.
+TEST_F(PatcherTest, APluginRunLogsAHeaderAResultPerChangeAndASummary) {
+  writePlugin("Sample.vrx", {"[Plugin]", "Author=Test", "info=Sample", "Multi=2", "Offset=0012AB34",
+                             "SearchData=" + original(0x12AB34, 4), "ReplaceData=DEADBEEF", "Offset1=0012AC00",
+                             "SearchData1=" + IntToHex(HexToInt(original(0x12AC00, 2)) ^ 0x8000, 4),
+                             "ReplaceData1=0000"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"Sample.vrx"});
+
+  Lines expected = kLoadLines49;
+  expected.insert(expected.end(), {"Sample", "h0012AB34 ... Ok -> 4 bytes", "h0012AC00 ... Not Found",
+                                   "Patched 4 bytes of 6 target", ""});
+  EXPECT_EQ(texts(), expected);
+  // The hidden texts hold the bytes found before anything was written.
+  EXPECT_EQ(hexOf(5), original(0x12AB34, 4));
+  EXPECT_EQ(hexOf(6), original(0x12AC00, 2));
+  EXPECT_EQ(hexOf(4), "");
+  EXPECT_EQ(hexOf(7), "");
+
+  EXPECT_EQ(current(0x12AB34, 4), "DEADBEEF");
+  EXPECT_EQ(current(0x12AC00, 2), original(0x12AC00, 2));
+  EXPECT_EQ(patcher.image.size(), firmware.size());
+  EXPECT_EQ(test::ReadFile(firmwarePath), firmware);  // the file on disk is never touched
+  EXPECT_EQ(patcher.tally().applied, 1);
+  EXPECT_EQ(patcher.tally().notFound, 1);
+  EXPECT_FALSE(patcher.tally().allApplied());
+}
+
+TEST_F(PatcherTest, OutcomesOfSeveralPluginsInTickedOrder) {
+  writePlugin("all.vrx", {"[Plugin]", "Multi=3", "Offset=00000100", "SearchData=" + original(0x100, 2),
+                          "ReplaceData=1111", "Offset1=00000200", "SearchData1=" + original(0x200, 3),
+                          "ReplaceData1=222222", "Offset2=00000300", "SearchData2=" + original(0x300, 1),
+                          "ReplaceData2=33"});
+  writePlugin("Outside.VRX", {"[Plugin]", "Multi=2", "Offset=FFFFFFFF", "SearchData=0000", "ReplaceData=0000",
+                              "Offset1=0012ab40", "SearchData1=" + original(0x12AB40, 2), "ReplaceData1=4444"});
+  writePlugin("none.vrx", {"[Plugin]", "Offset=00000500", "SearchData=", "ReplaceData=55"});
+  patcher.openFirmware(firmwarePath);
+  const std::size_t start = patcher.log.size();
+  patchTicked({"all.vrx", "Outside.VRX", "none.vrx"});
+
+  EXPECT_EQ(texts(start), (Lines{
+                              "all",
+                              "h00000100 ... Ok -> 2 bytes",
+                              "h00000200 ... Ok -> 3 bytes",
+                              "h00000300 ... Ok -> 1 bytes",
+                              "Patched 6 bytes of 6 target",
+                              "",
+                              "Outside",
+                              "hFFFFFFFF ... No such offset",
+                              "h0012ab40 ... Ok -> 2 bytes",
+                              "Patched 2 bytes of 4 target",
+                              "",
+                              "none",
+                              "h00000500 ... Not Found",
+                              "Patched 0 bytes of 0 target",
+                              "",
+                          }));
+  EXPECT_EQ(hexOf(start + 7), "");  // "No such offset" carries no bytes
+  EXPECT_EQ(hexOf(start + 12), "");  // an empty search text reads nothing
+  EXPECT_EQ(current(0x100, 2), "1111");
+  EXPECT_EQ(current(0x200, 3), "222222");
+  EXPECT_EQ(current(0x300, 1), "33");
+  EXPECT_EQ(current(0x12AB40, 2), "4444");
+  EXPECT_EQ(current(0x500, 1), original(0x500, 1));
+
+  // Runs accumulate in the image: the same plugin again finds its own bytes.
+  const std::size_t again = patcher.log.size();
+  patchTicked({"all.vrx"});
+  EXPECT_EQ(texts(again), (Lines{"all", "h00000100 ... Not Found", "h00000200 ... Not Found",
+                                 "h00000300 ... Not Found", "Patched 0 bytes of 6 target", ""}));
+  EXPECT_EQ(hexOf(again + 1), "1111");
+}
+
+TEST_F(PatcherTest, NoTickedPluginLogsNothing) {
+  patcher.openFirmware(firmwarePath);
+  const std::size_t before = patcher.log.size();
+  patchTicked({});
+  EXPECT_EQ(patcher.log.size(), before);
+}
+
+TEST_F(PatcherTest, AChangeOverhangingTheEndGrowsTheImage) {
+  const std::size_t last = firmware.size() - 1;
+  writePlugin("tail.vrx", {"[Plugin]", "Offset=" + IntToHex(static_cast<std::uint32_t>(last), 8),
+                           "SearchData=" + original(last, 1) + "0000", "ReplaceData=ABCDEF"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"tail.vrx"});
+  EXPECT_EQ(texts(4), (Lines{"tail", "h0012FFFF ... Ok -> 3 bytes", "Patched 3 bytes of 3 target", ""}));
+  ASSERT_EQ(patcher.image.size(), firmware.size() + 2);
+  EXPECT_EQ(current(last, 3), "ABCDEF");
+  EXPECT_EQ(patcher.image.SizeR(), firmware.size());
+}
+
+TEST_F(PatcherTest, MultiTwoWithoutNumberedKeysRunsAnEmptySecondChange) {
+  writePlugin("two.vrx", {"[Plugin]", "Multi=2", "Offset=00000010", "SearchData=" + original(0x10, 2),
+                          "ReplaceData=0102"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"two.vrx"});
+  EXPECT_EQ(texts(4), (Lines{"two", "h00000010 ... Ok -> 2 bytes", "h ... Not Found", "Patched 2 bytes of 2 target",
+                             ""}));
+}
+
+// A huge Multi without numbered keys: a thousand empty changes run, the rest
+// are reported in one line, and the summary is what running them all would give.
+TEST_F(PatcherTest, AHugeMultiEndsWithOneSkippedLine) {
+  writePlugin("Huge.vrx", {"[Plugin]", "Multi=2147483647", "Offset=00000010", "SearchData=" + original(0x10, 2),
+                           "ReplaceData=0102"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"Huge.vrx"});
+
+  Lines expected = {"Huge", "h00000010 ... Ok -> 2 bytes"};
+  expected.insert(expected.end(), 1000, "h ... Not Found");
+  expected.insert(expected.end(), {"Skipped 2147482646 more empty changes", "Patched 2 bytes of 2 target", ""});
+  EXPECT_EQ(texts(4), expected);
+  EXPECT_EQ(patcher.tally().skipped, 2147482646);
+  EXPECT_EQ(patcher.tally().notFound, 1000);
+  EXPECT_FALSE(patcher.tally().allApplied());
+}
+
+// Only the first change of a plugin gets a header line, whatever the index of
+// the numbered changes.
+TEST_F(PatcherTest, NumberedChangesPastAThousandGetNoHeader) {
+  writePlugin("Big.vrx", {"[Plugin]", "Multi=1003", "Offset=00000010", "SearchData=" + original(0x10, 1),
+                          "ReplaceData=01", "Offset1001=00001001", "SearchData1001=" + original(0x1001, 1),
+                          "ReplaceData1001=02", "Offset1002=FFFFFFFF"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"Big.vrx"});
+
+  Lines expected = {"Big", "h00000010 ... Ok -> 1 bytes"};
+  expected.insert(expected.end(), 1000, "h ... Not Found");
+  expected.insert(expected.end(), {"h00001001 ... Ok -> 1 bytes", "hFFFFFFFF ... No such offset",
+                                   "Patched 2 bytes of 2 target", ""});
+  EXPECT_EQ(texts(4), expected);
+  EXPECT_EQ(current(0x1001, 1), "02");
+}
+
+// After a failed load the image is empty and its recorded size 0: every change
+// is outside, and nothing is written into the empty buffer.
+TEST_F(PatcherTest, AfterAFailedLoadEveryChangeIsOutside) {
+  writePlugin("p.vrx", {"[Plugin]", "Multi=2", "Offset=00000000", "SearchData=", "ReplaceData=11",
+                        "Offset1=00000004", "SearchData1=0000", "ReplaceData1=2222"});
+  struct Case {
+    std::string name;
+    bool loadFirst;
+  };
+  for (const Case& c : {Case{"nothing loaded before", false}, Case{"a good file loaded before", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.loadFirst) patcher.openFirmware(firmwarePath);
+    patcher.openFirmware(folder / "missing.bin");
+    patcher.log.clear();
+    patchTicked({"p.vrx"});
+    EXPECT_EQ(texts(), (Lines{"p", "h00000000 ... No such offset", "h00000004 ... No such offset",
+                              "Patched 0 bytes of 2 target", ""}));
+    EXPECT_EQ(patcher.image.size(), 0u);
+    EXPECT_EQ(patcher.image.SizeR(), 0u);
+  }
+}
+
+TEST_F(PatcherTest, AFileOfFourGibibytesIsRefusedWithAMessage) {
+  const auto path = folder / "huge.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 5), 0);  // sparse: no disk space used
+  ::close(fd);
+  patcher.openFirmware(path);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].caption, "File stream Error");
+  EXPECT_NE(boxes.shown[0].text.find("4 GiB"), std::string::npos) << boxes.shown[0].text;
+  EXPECT_EQ(patcher.log.size(), 0u);
+  EXPECT_EQ(patcher.image.SizeR(), 0u);
+}
+
+TEST_F(PatcherTest, SaveWritesTheWholeImageOverAnyFile) {
+  writePlugin("p.vrx", {"[Plugin]", "Offset=00000020", "SearchData=" + original(0x20, 2), "ReplaceData=A5A5"});
+  patcher.openFirmware(firmwarePath);
+  patchTicked({"p.vrx"});
+  const auto out = folder.write("out.bin", std::string(firmware.size() + 100, 'x'));
+
+  EXPECT_EQ(patcher.save(out), "");
+  std::string expected = firmware;
+  expected[0x20] = expected[0x21] = '\xA5';
+  EXPECT_EQ(test::ReadFile(out), expected);
+  EXPECT_EQ(patcher.image.position(), 0u);
+  EXPECT_EQ(test::ReadFile(firmwarePath), firmware);
+
+  EXPECT_NE(patcher.save(folder / "no such folder" / "out.bin"), "");
+  EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+}
+
+TEST(PatcherHeader, IsTheLastPathComponentWithoutItsLastExtension) {
+  struct Case {
+    std::string path;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"C:\\Vostrel\\Plugins\\K750\\R1\\Sample.vrx", "Sample"},
+      {"/opt/vostrel/Plugins/K750/R1/Sample.vrx", "Sample"},
+      {"\"C:\\Plugins\\My.Patch.vrx\"", "My.Patch"},
+      {"C:\\Plugins\\dir.v1\\NoExtension", "NoExtension"},
+      {"Sample.VRX", "Sample"},
+      {"/a/.vrx", ""},
+      {"/a/Имя.vrx", "Имя"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(Patcher::HeaderOf(c.path), c.header);
+  }
+}
+
+}  // namespace
+}  // namespace vostrel

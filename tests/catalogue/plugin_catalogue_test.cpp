@@ -1,0 +1,150 @@
+#include "catalogue/plugin_catalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "text/cp1251.h"
+
+namespace vostrel {
+namespace {
+
+const std::string kNb(kNbsp);
+
+// Plugins/
+//   Alpha/ beta/ gamma/          phones (created out of order)
+//   beta/R1/  beta/R2/           revisions; beta also holds two plain files
+//   beta/R2: a.vrx, B.VRX, c.Vrx, readme.txt, .hidden.vrx, old/ (with x.vrx), dir.vrx/
+class PluginCatalogueTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder.makeFolder("Plugins/gamma");
+    folder.makeFolder("Plugins/Alpha");
+    folder.makeFolder("Plugins/beta/R2/old");
+    folder.makeFolder("Plugins/beta/R1");
+    folder.makeFolder("Plugins/beta/R2/dir.vrx");
+    folder.makeFolder("Plugins/.git");
+    folder.write("Plugins/root.txt", "not a phone");
+    folder.write("Plugins/beta/notes.txt", "x");
+    folder.write("Plugins/beta/list.vrx", "x");
+    folder.write("Plugins/beta/.hidden", "x");
+    folder.write("Plugins/beta/R2/a.vrx",
+                 test::CrLfLines({"[Plugin]", "Author=Ivan", "info=Removes the beep", "Offset=00000010"}));
+    // Windows-1251 texts: "Иван", "Пётр", "Звук", "Без щелчка".
+    folder.write("Plugins/beta/R2/B.VRX",
+                 test::CrLfLines({"[plugin]", "Author = \"\xC8\xE2\xE0\xED\"", "Ported=\xCF\xB8\xF2\xF0",
+                                  "Description=\xC7\xE2\xF3\xEA", "info=\xC1\xE5\xE7 \xF9\xE5\xEB\xF7\xEA\xE0"}));
+    folder.write("Plugins/beta/R2/c.Vrx", test::Bytes({0x00, 0xFF, 0x01}) + " binary, no section");
+    folder.write("Plugins/beta/R2/readme.txt", "[Plugin]\r\ninfo=not a plugin\r\n");
+    folder.write("Plugins/beta/R2/.hidden.vrx", "[Plugin]\r\ninfo=hidden\r\n");
+    folder.write("Plugins/beta/R2/old/x.vrx", "[Plugin]\r\ninfo=too deep\r\n");
+
+    catalogue.phones = [this](const std::string& name) { events.push_back("phones " + name); };
+    catalogue.onRevis = [this](const std::string& name) { events.push_back("onRevis " + name); };
+    catalogue.onEndSearchRev = [this](std::int64_t n) { events.push_back("onEndSearchRev " + std::to_string(n)); };
+    catalogue.CurTooltip = [this](const std::string& row) { events.push_back("CurTooltip " + row); };
+    catalogue.PlugssList = [this](const std::string& row) { events.push_back("PlugssList " + row); };
+    catalogue.CurPlugNm = [this](const std::string& path) { events.push_back("CurPlugNm " + path); };
+  }
+
+  test::TempFolder folder;
+  PluginCatalogue catalogue{folder / "Plugins"};
+  std::vector<std::string> events;
+};
+
+TEST_F(PluginCatalogueTest, ListsPhonesSortedWithoutDotEntriesOrFiles) {
+  catalogue.doStart();
+  EXPECT_EQ(events, (std::vector<std::string>{"phones Alpha", "phones beta", "phones gamma"}));
+  EXPECT_EQ(catalogue.root(), folder / "Plugins");
+}
+
+TEST_F(PluginCatalogueTest, ListsRevisionsThenCountsThePlainFiles) {
+  catalogue.doStart();
+  events.clear();
+  catalogue.Revision("\\beta");
+  EXPECT_EQ(events, (std::vector<std::string>{"onRevis R1", "onRevis R2", "onEndSearchRev 2"}));
+
+  folder.write("Plugins/gamma/one", "");
+  folder.write("Plugins/gamma/two.vrx", "");
+  folder.write("Plugins/gamma/three.txt", "");
+  events.clear();
+  catalogue.Revision("\\gamma");
+  EXPECT_EQ(events, (std::vector<std::string>{"onEndSearchRev 3"}));
+
+  events.clear();
+  catalogue.Revision("\\no such phone");
+  EXPECT_EQ(events, (std::vector<std::string>{"onEndSearchRev 0"}));
+}
+
+TEST_F(PluginCatalogueTest, ListsEachPluginAsAnInformationRowThenAListRow) {
+  catalogue.doStart();
+  catalogue.Revision("\\beta");
+  events.clear();
+  catalogue.doSearPlug("\\R2");
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "CurTooltip Автор: Ivan" + kNb + "Портировал: " + kNb + "Доп. сведения: ",
+                        "PlugssList a.vrx" + kNb + "Removes the beep",
+                        "CurTooltip Автор: Иван" + kNb + "Портировал: Пётр" + kNb + "Доп. сведения: Звук",
+                        "PlugssList B.VRX" + kNb + "Без щелчка",
+                        "CurTooltip Автор: " + kNb + "Портировал: " + kNb + "Доп. сведения: ",
+                        "PlugssList c.Vrx" + kNb,
+                    }));
+  EXPECT_EQ(catalogue.revisionFolder(), folder / "Plugins" / "beta" / "R2");
+}
+
+TEST_F(PluginCatalogueTest, CheckedGivesThePathInTheCurrentRevisionEvenForAMissingFile) {
+  catalogue.doStart();
+  catalogue.Revision("\\beta");
+  catalogue.doSearPlug("\\R2");
+  events.clear();
+  catalogue.Checked("a.vrx");
+  catalogue.Checked("gone.vrx");
+  EXPECT_EQ(events, (std::vector<std::string>{
+                        "CurPlugNm " + (folder / "Plugins/beta/R2/a.vrx").string(),
+                        "CurPlugNm " + (folder / "Plugins/beta/R2/gone.vrx").string(),
+                    }));
+}
+
+TEST_F(PluginCatalogueTest, EachLevelStartsFromTheFolderTheLevelAboveSet) {
+  catalogue.doStart();
+  catalogue.Revision("\\gamma");
+  events.clear();
+  catalogue.doSearPlug("\\R2");  // gamma has no R2
+  EXPECT_TRUE(events.empty());
+
+  catalogue.Revision("\\beta");
+  events.clear();
+  catalogue.doSearPlug("\\R1");  // beta's R1 is empty
+  EXPECT_TRUE(events.empty());
+  catalogue.doSearPlug("\\R2");
+  EXPECT_EQ(events.size(), 6u);
+}
+
+TEST(PluginCatalogueMissing, AMissingPluginsFolderListsNothing) {
+  test::TempFolder folder;
+  PluginCatalogue catalogue(folder / "Plugins");
+  std::vector<std::string> events;
+  catalogue.phones = [&](const std::string& name) { events.push_back(name); };
+  catalogue.onRevis = [&](const std::string& name) { events.push_back(name); };
+  catalogue.onEndSearchRev = [&](std::int64_t n) { events.push_back(std::to_string(n)); };
+  catalogue.PlugssList = [&](const std::string& row) { events.push_back(row); };
+  catalogue.doStart();
+  catalogue.Revision("\\P");
+  catalogue.doSearPlug("\\R");
+  EXPECT_EQ(events, std::vector<std::string>{"0"});
+}
+
+TEST(AppendBackslashPath, TheBackslashSeparatesFolders) {
+  const std::filesystem::path base = "/base/Plugins";
+  EXPECT_EQ(AppendBackslashPath(base, "\\P1"), base / "P1");
+  EXPECT_EQ(AppendBackslashPath(base, "\\P1\\R1"), base / "P1" / "R1");
+  EXPECT_EQ(AppendBackslashPath(base, "P1\\\\R1\\"), base / "P1" / "R1");
+  EXPECT_EQ(AppendBackslashPath(base, ""), base);
+  EXPECT_EQ(AppendBackslashPath(base, "\\"), base);
+  EXPECT_EQ(AppendBackslashPath(base, "\\K750 v2"), base / "K750 v2");
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,244 @@
+// vostrel-cli run as a program on files written by the tests.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+#include "text/hex.h"
+
+namespace vostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+test::ProcessResult RunCli(std::vector<std::string> args) {
+  args.insert(args.begin(), VOSTREL_CLI_PATH);
+  return test::RunProcess(args);
+}
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+class CliPatch : public testing::Test {
+ protected:
+  void SetUp() override {
+    firmware = test::FirmwareBytes(0x1000, 0x1D);
+    firmwarePath = folder.write("fw.bin", firmware).string();
+    // Applies: 2 bytes at 0x20.
+    good = folder.write("plugins/Good.vrx", test::CrLfLines({"[Plugin]", "Offset=00000020",
+                                                             "SearchData=" + original(0x20, 2),
+                                                             "ReplaceData=CAFE"}))
+               .string();
+    // Then this one expects what Good wrote.
+    after = folder.write("plugins/After.vrx",
+                         test::CrLfLines({"[Plugin]", "Offset=00000020", "SearchData=CAFE", "ReplaceData=BEEF"}))
+                .string();
+    // Change 0 differs from the image.
+    differs = folder.write("plugins/Differs.vrx",
+                           test::CrLfLines({"[Plugin]", "Offset=00000040", "SearchData=" + flipped(0x40),
+                                            "ReplaceData=0000"}))
+                  .string();
+    out = (folder / "out.bin").string();
+  }
+
+  std::string original(std::size_t offset, std::size_t count) const {
+    std::string hex;
+    AppendHex(hex, reinterpret_cast<const std::uint8_t*>(firmware.data()) + offset, count);
+    return hex;
+  }
+  std::string flipped(std::size_t offset) const {
+    return IntToHex(HexToInt(original(offset, 2)) ^ 0xFFFF, 4);
+  }
+
+  test::TempFolder folder;
+  std::string firmware;
+  std::string firmwarePath, good, after, differs, out;
+};
+
+TEST_F(CliPatch, AllAppliedExitsZeroAndWritesTheOutputOnly) {
+  const auto result = RunCli({"patch", firmwarePath, good, after, "-o", out});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "Good",
+                               "h00000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", "", "After",
+                               "h00000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", ""}));
+  EXPECT_EQ(result.err, "");
+
+  std::string expected = firmware;
+  expected[0x20] = '\xBE';
+  expected[0x21] = '\xEF';
+  EXPECT_EQ(test::ReadFile(out), expected);
+  EXPECT_EQ(test::ReadFile(firmwarePath), firmware);
+}
+
+TEST_F(CliPatch, AChangeNotAppliedExitsOne) {
+  const auto result = RunCli({"patch", firmwarePath, differs, good, "-o", out});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_NE(result.out.find("Differs\nh00000040 ... Not Found\nPatched 0 bytes of 2 target\n\n"), std::string::npos)
+      << result.out;
+  // The changes that applied are still saved.
+  std::string expected = firmware;
+  expected[0x20] = '\xCA';
+  expected[0x21] = '\xFE';
+  EXPECT_EQ(test::ReadFile(out), expected);
+  EXPECT_EQ(test::ReadFile(firmwarePath), firmware);
+
+  // Order matters: After before Good finds other bytes.
+  const auto reversed = RunCli({"patch", firmwarePath, after, good});
+  EXPECT_EQ(reversed.exitCode, 1);
+  EXPECT_NE(reversed.out.find("After\nh00000020 ... Not Found\n"), std::string::npos) << reversed.out;
+}
+
+TEST_F(CliPatch, FoundPrintsTheBytesFoundAfterATab) {
+  const auto result = RunCli({"patch", "--found", firmwarePath, good, differs});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out,
+            Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "Good",
+                   "h00000020 ... Ok -> 2 bytes\t" + original(0x20, 2), "Patched 2 bytes of 2 target", "",
+                   "Differs", "h00000040 ... Not Found\t" + original(0x40, 2), "Patched 0 bytes of 2 target", ""}));
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
+  const std::string missing = (folder / "plugins" / "Missing.vrx").string();
+  for (const auto& plugin : {missing, (folder / "plugins").string()}) {
+    SCOPED_TRACE(plugin);
+    const auto result = RunCli({"patch", firmwarePath, good, plugin, "-o", out});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("no such plugin file: " + plugin), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(CliPatch, AFirmwareThatCannotBeLoadedExitsTwo) {
+  const auto hugePath = folder / "huge.bin";
+  const int fd = ::open(hugePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);  // 4 GiB, sparse
+  ::close(fd);
+
+  struct Case {
+    std::string firmware;
+    std::string message;
+  };
+  const Case cases[] = {
+      {(folder / "missing.bin").string(), "File stream Error: File name not found!"},
+      {folder.path().string(), "File stream Error: File name not found!"},
+      {hugePath.string(), "4 GiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firmware);
+    const auto result = RunCli({"patch", c.firmware, good, "-o", out});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(result.out.find("Good"), std::string::npos) << result.out;
+    EXPECT_FALSE(fs::exists(out));
+  }
+}
+
+TEST_F(CliPatch, AnUnknownCidWarnsAndStillPatches) {
+  const auto unknown = folder.write("unknown.bin", test::FirmwareBytes(0x1000, 0x2A)).string();
+  const auto result = RunCli({"patch", unknown, good});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Bad description"), std::string::npos) << result.err;
+  EXPECT_EQ(result.out.rfind("CID файла не распознан\nРазмер файла: 00001000\n\nGood\n", 0), 0u) << result.out;
+}
+
+TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwo) {
+  const auto result = RunCli({"patch", firmwarePath, good, "-o", (folder / "no folder" / "out.bin").string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("not saved"), std::string::npos) << result.err;
+  EXPECT_FALSE(fs::exists(folder / "no folder"));
+}
+
+TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      {"patch"},
+      {"patch", firmwarePath},
+      {"patch", firmwarePath, good, "-o"},
+      {"patch", firmwarePath, good, "-o", ""},
+      {"patch", "--bogus", firmwarePath, good},
+      {"list", "--plugins"},
+      {"list", "--bogus"},
+      {"list", "--plugins", folder.path().string(), "a", "b", "c"},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST(Cli, HelpExitsZero) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"patch", "--help"}, {"list", "-h"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    const auto result = RunCli(args);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("Usage"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(CliList, ListsEachLevelOfThePluginTree) {
+  test::TempFolder folder;
+  folder.write("Plugins/K750/R1EA/b.vrx",
+               test::CrLfLines({"[Plugin]", "Author=\xC8\xE2\xE0\xED", "Ported=Pavel", "Description=More",
+                                "info=\xC7\xE2\xF3\xEA"}));
+  folder.write("Plugins/K750/R1EA/a.vrx", test::CrLfLines({"[Plugin]", "Author=Ivan", "info=Beep"}));
+  folder.write("Plugins/K750/R1EA/notes.txt", "x");
+  folder.makeFolder("Plugins/K750/R1AA");
+  folder.makeFolder("Plugins/W800");
+  const std::string root = (folder / "Plugins").string();
+
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;
+    std::string err;  // a piece of stderr
+  };
+  const Case cases[] = {
+      {{"list", "--plugins", root}, 0, Lines({"K750", "W800"}), ""},
+      {{"list", "--plugins", root, "K750"}, 0, Lines({"R1AA", "R1EA"}), ""},
+      {{"list", "--plugins", root, "K750", "R1EA"},
+       0,
+       Lines({"a.vrx\tBeep\tАвтор: Ivan\tПортировал: \tДоп. сведения: ",
+              "b.vrx\tЗвук\tАвтор: Иван\tПортировал: Pavel\tДоп. сведения: More"}),
+       ""},
+      {{"list", "--plugins", root, "K750", "R1AA"}, 0, "", ""},
+      {{"list", "--plugins", root, "T610"}, 2, "", "no phone folder T610"},
+      {{"list", "--plugins", root, "K750", "R9"}, 2, "", "no revision folder R9"},
+      {{"list", "--plugins", (folder / "nothing").string()}, 2, "", "no plugin folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,158 @@
+#include "engine/change_applier.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "text/hex.h"
+
+namespace vostrel {
+namespace {
+
+// An image of 0x200 bytes with 12 AB at 0x100 and 7E as its last byte; the
+// applier wired to plain values, and the image read at the offset the way the
+// patch run does it.
+class ChangeApplierTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string bytes = test::FirmwareBytes(0x200);
+    bytes[0x100] = '\x12';
+    bytes[0x101] = '\xAB';
+    bytes[0x1FF] = '\x7E';
+    original = bytes;
+    image.doOpen(folder.write("fw.bin", bytes));
+    ASSERT_EQ(image.size(), 0x200u);
+    image.End = [this] { return static_cast<long long>(HexByteCount(sd.size())); };
+
+    applier.Str = [this]() -> const std::optional<std::string>& { return image.HexFromFile(); };
+    applier.SD = [this]() -> const std::string& { return sd; };
+    applier.RD = [this]() -> const std::string& { return rd; };
+    applier.Of = [this] { return of; };
+    applier.Stream = [this]() -> FirmwareImage& { return image; };
+    applier.Conf_ = [this] { return conf; };
+    applier.Pos = [this](std::uint64_t position) {
+      events.push_back("Pos " + IntToHex(static_cast<std::uint32_t>(position), 0));
+      image.doPosition(position);
+    };
+    const auto outcome = [this](std::string name) {
+      return [this, name](const ChangeTag& tag) {
+        events.push_back(name + " " +
+                         (std::holds_alternative<std::string>(tag) ? std::get<std::string>(tag)
+                                                                    : std::to_string(std::get<std::int64_t>(tag))));
+      };
+    };
+    applier.onReplace = outcome("onReplace");
+    applier.onEvent4 = outcome("onEvent4");
+    applier.SizeError = outcome("SizeError");
+  }
+
+  // Positions the image at the offset, reads the search text's length there,
+  // and applies.
+  void apply(const ChangeTag& tag = ChangeTag{std::string("plugin.vrx")}) {
+    if (of < image.size()) image.doPosition(std::uint64_t{of});
+    image.doConvert();
+    applier.doReplace(tag);
+  }
+
+  std::string bytesAt(std::size_t offset, std::size_t count) const {
+    std::string hex;
+    AppendHex(hex, image.data() + offset, count);
+    return hex;
+  }
+  std::string wholeImage() const { return {reinterpret_cast<const char*>(image.data()), image.size()}; }
+
+  test::TempFolder folder;
+  FirmwareImage image;
+  ChangeApplier applier;
+  std::string original;
+  std::string sd;
+  std::string rd;
+  std::uint32_t of = 0x100;
+  int conf = 0;
+  std::vector<std::string> events;
+};
+
+TEST_F(ChangeApplierTest, WritesTheReplaceBytesWhenTheSearchBytesAreThere) {
+  struct Case {
+    std::string rd;
+    std::vector<std::string> events;
+    std::string written;  // hex of the bytes at 0x100 afterwards
+  };
+  const Case cases[] = {
+      {"9000", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "9000"},
+      {"0aFf", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "0AFF"},
+      {"ABCDEF1", {"Pos 100", "Pos 101", "Pos 102", "Pos 103", "onReplace plugin.vrx"}, "ABCDEF01"},
+      {"ABCDE", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "ABCD"},
+      {"G1", {"Pos 100", "onReplace plugin.vrx"}, "00"},
+      {"1G", {"Pos 100", "onReplace plugin.vrx"}, "01"},
+      {"9", {"onReplace plugin.vrx"}, ""},  // one character counts no byte
+      {"", {"onReplace plugin.vrx"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("ReplaceData " + c.rd);
+    SetUp();
+    events.clear();
+    sd = "12AB";
+    rd = c.rd;
+    apply();
+    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(bytesAt(0x100, c.written.size() / 2), c.written);
+    // Nothing but the written bytes changed.
+    std::string expected = original;
+    for (std::size_t i = 0; i < c.written.size() / 2; ++i) {
+      expected[0x100 + i] = static_cast<char>(HexToInt(c.written.substr(2 * i, 2)));
+    }
+    EXPECT_EQ(wholeImage(), expected);
+    EXPECT_EQ(image.SizeR(), 0x200u);
+  }
+}
+
+TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
+  struct Case {
+    std::string name;
+    std::string sd;
+    std::uint32_t of;
+    int conf;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"lower-case search text", "12ab", 0x100, 0, "onEvent4"},
+      {"different bytes", "12AC", 0x100, 0, "onEvent4"},
+      {"empty search text", "", 0x100, 0, "onEvent4"},
+      {"odd length", "12A", 0x100, 0, "onEvent4"},
+      {"blank inside", "12 AB", 0x100, 0, "onEvent4"},
+      {"outside, bytes equal", "12AB", 0x100, 1, "SizeError"},
+      {"outside, bytes differ", "FFFF", 0x100, 1, "SizeError"},
+      {"outside, empty search text", "", 0x100, 1, "SizeError"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    events.clear();
+    sd = c.sd;
+    rd = "9000";
+    of = c.of;
+    conf = c.conf;
+    apply(ChangeTag{std::int64_t{7}});
+    EXPECT_EQ(events, std::vector<std::string>{c.outcome + " 7"});
+    EXPECT_EQ(wholeImage(), original);
+  }
+}
+
+TEST_F(ChangeApplierTest, WritingPastTheEndGrowsTheImageByTheOverhang) {
+  // The last byte matches; the two bytes past the end compare as 00.
+  of = 0x1FF;
+  sd = "7E0000";
+  rd = "112233";
+  apply(ChangeTag{std::int64_t{1001}});
+  EXPECT_EQ(events, (std::vector<std::string>{"Pos 1FF", "Pos 200", "Pos 201", "onReplace 1001"}));
+  ASSERT_EQ(image.size(), 0x202u);
+  EXPECT_EQ(bytesAt(0x1FE, 4), bytesAt(0x1FE, 1) + "112233");
+  EXPECT_EQ(image.SizeR(), 0x200u);
+  EXPECT_EQ(wholeImage().substr(0, 0x1FF), original.substr(0, 0x1FF));
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,125 @@
+#include "engine/ini_section.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace vostrel {
+namespace {
+
+using namespace std::string_literals;
+
+struct ReaderCase {
+  std::string name;
+  std::string text;     // the file as stored
+  std::string section;  // the section asked for
+  std::string key;
+  std::optional<std::string> value;  // nothing: the key is absent
+};
+
+// The reader's rules, one file text each.
+const ReaderCase kReaderCases[] = {
+    {"plain key", "[Plugin]\r\nAuthor=Ivan\r\n", "Plugin", "Author", "Ivan"},
+    {"no line end at the end", "[Plugin]\r\nAuthor=Ivan", "Plugin", "Author", "Ivan"},
+    {"runner's section name with a blank", "[Plugin]\r\nOffset=10\r\n", " Plugin", "Offset", "10"},
+    {"section case and blanks inside brackets", "[  pLUGIN \t]\r\nOffset=10\r\n", " Plugin", "Offset", "10"},
+    {"header indented", "   [Plugin]\r\nA=1\r\n", "Plugin", "A", "1"},
+    {"header without closing bracket", "[Plugin\r\nA=1\r\n", "Plugin", "A", "1"},
+    {"text after the closing bracket", "[Plugin] trailing\r\nA=1\r\n", "Plugin", "A", "1"},
+    {"key case", "[Plugin]\r\nAUTHOR=Ivan\r\n", "Plugin", "author", "Ivan"},
+    {"blanks around key, '=' and value", "[Plugin]\r\n  author \t=   Ivan Petrov  \t\r\n", "Plugin", "Author",
+     "Ivan Petrov"},
+    {"blanks around the asked key", "[Plugin]\r\nAuthor=Ivan\r\n", "Plugin", " Author ", "Ivan"},
+    {"double quotes", "[Plugin]\r\nAuthor=\"Ivan\"\r\n", "Plugin", "Author", "Ivan"},
+    {"single quotes", "[Plugin]\r\nAuthor='Ivan'\r\n", "Plugin", "Author", "Ivan"},
+    {"quotes keep inner blanks", "[Plugin]\r\nAuthor= \" Ivan \" \r\n", "Plugin", "Author", " Ivan "},
+    {"empty quotes", "[Plugin]\r\nAuthor=\"\"\r\n", "Plugin", "Author", ""},
+    {"unmatched quotes stay", "[Plugin]\r\nAuthor=\"Ivan'\r\n", "Plugin", "Author", "\"Ivan'"},
+    {"one quote stays", "[Plugin]\r\nAuthor=\"\r\n", "Plugin", "Author", "\""},
+    {"quote inside stays", "[Plugin]\r\nAuthor=I\"van\"\r\n", "Plugin", "Author", "I\"van\""},
+    {"empty value", "[Plugin]\r\nAuthor=\r\n", "Plugin", "Author", ""},
+    {"second '=' belongs to the value", "[Plugin]\r\nA=b=c\r\n", "Plugin", "A", "b=c"},
+    {"line without '=' is a key", "[Plugin]\r\n  Flag  \r\n", "Plugin", "Flag", ""},
+    {"absent key", "[Plugin]\r\nA=1\r\n", "Plugin", "B", std::nullopt},
+    {"absent section", "[Other]\r\nA=1\r\n", "Plugin", "A", std::nullopt},
+    {"key before any section", "A=1\r\n[Plugin]\r\nB=2\r\n", "Plugin", "A", std::nullopt},
+    {"key of another section", "[Plugin]\r\nB=2\r\n[Other]\r\nA=1\r\n", "Plugin", "A", std::nullopt},
+    {"other section before", "[Other]\r\nA=9\r\n[Plugin]\r\nA=1\r\n", "Plugin", "A", "1"},
+    {"first occurrence wins", "[Plugin]\r\nA=1\r\nA=2\r\n", "Plugin", "A", "1"},
+    {"first occurrence wins across case", "[Plugin]\r\nmulti=2\r\nMULTI=5\r\n", "Plugin", "Multi", "2"},
+    {"only the first section of the name", "[Plugin]\r\nA=1\r\n[Other]\r\n[plugin]\r\nB=2\r\n", "Plugin", "B",
+     std::nullopt},
+    {"';' is ordinary in a value", "[Plugin]\r\nA=x;y#z\r\n", "Plugin", "A", "x;y#z"},
+    {"';' line is a key", "[Plugin]\r\n;A=1\r\n", "Plugin", ";A", "1"},
+    {"';' line is no comment", "[Plugin]\r\n;A=1\r\n", "Plugin", "A", std::nullopt},
+    {"'#' line is a key", "[Plugin]\r\n#A=1\r\n", "Plugin", "#A", "1"},
+    {"CR alone ends lines", "[Plugin]\rA=1\rB=2\r", "Plugin", "B", "2"},
+    {"LF alone ends lines", "[Plugin]\nA=1\nB=2\n", "Plugin", "B", "2"},
+    {"mixed line ends", "[Plugin]\nA=1\r\n\r\nB=2\rC=3", "Plugin", "C", "3"},
+    {"blank lines skipped", "\r\n\r\n[Plugin]\r\n\r\n   \r\nA=1\r\n", "Plugin", "A", "1"},
+    {"numbered key", "[Plugin]\r\nOffset=1\r\nOffset12=C\r\nOffset1=B\r\n", "Plugin", "Offset12", "C"},
+    {"numbered key case", "[Plugin]\r\nSEARCHDATA1=AB\r\n", "Plugin", "SearchData1", "AB"},
+    {"numbered key is not its base", "[Plugin]\r\nOffset1=B\r\n", "Plugin", "Offset", std::nullopt},
+    // Only the ASCII letters fold: the Cyrillic key and section stay as written.
+    {"Cyrillic key upper/lower", "[Plugin]\r\n\xCA\xEB\xFE\xF7=1\r\n", "Plugin", "\xEA\xEB\xFE\xF7", std::nullopt},
+    {"Cyrillic key exact", "[Plugin]\r\n\xCA\xEB\xFE\xF7=1\r\n", "Plugin", "\xCA\xEB\xFE\xF7", "1"},
+    {"Cyrillic section upper/lower", "[\xD0\xE0\xE7\xE4\xE5\xEB]\r\nA=1\r\n", "\xF0\xE0\xE7\xE4\xE5\xEB", "A",
+     std::nullopt},
+    {"Cyrillic value kept", "[Plugin]\r\nAuthor=\xC8\xE2\xE0\xED\r\n", "Plugin", "Author", "\xC8\xE2\xE0\xED"},
+    // The no-break space 0xA0 is not a blank.
+    {"0xA0 around a value", "[Plugin]\r\nAuthor=\xA0Ivan\xA0\r\n", "Plugin", "Author", "\xA0Ivan\xA0"},
+    {"0xA0 before a key", "[Plugin]\r\n\xA0" "Author=Ivan\r\n", "Plugin", "Author", std::nullopt},
+    {"0xA0 in a section name", "[\xA0Plugin]\r\nA=1\r\n", "Plugin", "A", std::nullopt},
+    // A NUL ends a name or a value.
+    {"NUL in a value", "[Plugin]\r\nAuthor=Iv\0an\r\n"s, "Plugin", "Author", "Iv"},
+    {"NUL in a key name", "[Plugin]\r\nAuth\0or=x\r\n"s, "Plugin", "Auth", "x"},
+    {"NUL after a section name", "[Plugin\0junk]\r\nA=1\r\n"s, "Plugin", "A", "1"},
+    {"NUL line does not end the file", "[Plugin]\r\n\0\r\nA=1\r\n"s, "Plugin", "A", "1"},
+    // The 2047 limit.
+    {"value of 2047 characters", "[Plugin]\r\nD=" + std::string(2047, 'A') + "\r\n", "Plugin", "D",
+     std::string(2047, 'A')},
+    {"value of 2048 characters", "[Plugin]\r\nD=" + std::string(2047, 'A') + "B\r\n", "Plugin", "D",
+     std::string(2047, 'A')},
+    {"value of 5000 characters", "[Plugin]\r\nD=" + std::string(5000, 'C') + "\r\nE=1\r\n", "Plugin", "D",
+     std::string(2047, 'C')},
+    {"key after a long value", "[Plugin]\r\nD=" + std::string(5000, 'C') + "\r\nE=1\r\n", "Plugin", "E", "1"},
+};
+
+TEST(IniSection, ReadsLikeTheProfileRoutines) {
+  for (const ReaderCase& c : kReaderCases) {
+    SCOPED_TRACE(c.name);
+    const IniSection section(c.text, c.section);
+    const auto found = section.find(c.key);
+    EXPECT_EQ(found.has_value(), c.value.has_value());
+    if (found && c.value) {
+      EXPECT_EQ(std::string(*found), *c.value);
+    }
+    EXPECT_EQ(std::string(section.value(c.key)), c.value.value_or(""));
+  }
+}
+
+TEST(IniSection, TellsWhetherTheSectionWasFound) {
+  EXPECT_TRUE(IniSection("[ plugin ]\r\n", " Plugin").found());
+  EXPECT_TRUE(IniSection("[Other]\r\nA=1\r\n[Plugin]", "Plugin").found());
+  EXPECT_FALSE(IniSection("[Other]\r\nPlugin=1\r\n", "Plugin").found());
+  EXPECT_FALSE(IniSection("", "Plugin").found());
+  EXPECT_FALSE(IniSection().found());
+  EXPECT_EQ(IniSection().value("A"), "");
+  EXPECT_EQ(IniSection("[Plugin]\r\nA=1\r\nb\r\nA=2\r\n", "Plugin").keyCount(), 2u);
+}
+
+TEST(IniSection, FoldsAndTrimsOnlyAscii) {
+  EXPECT_TRUE(EqualsFolded("OffSet1", "offset1"));
+  EXPECT_TRUE(EqualsFolded("[@`{", "[@`{"));
+  EXPECT_FALSE(EqualsFolded("[", "{"));  // 0x5B and 0x7B differ by 32 but are no letters
+  EXPECT_FALSE(EqualsFolded("@", "`"));
+  EXPECT_FALSE(EqualsFolded("\xC0", "\xE0"));
+  EXPECT_FALSE(EqualsFolded("ab", "abc"));
+  EXPECT_EQ(TrimBlanks(" \t\r\n\v\fx y \t"), "x y");
+  EXPECT_EQ(TrimBlanks("\xA0x\xA0"), "\xA0x\xA0");
+  EXPECT_EQ(TrimBlanks("   "), "");
+}
+
+}  // namespace
+}  // namespace vostrel

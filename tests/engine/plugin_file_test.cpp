@@ -1,0 +1,114 @@
+#include "engine/plugin_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace vostrel {
+namespace {
+
+TEST(PluginFile, MultiReadsASignedDecimalNumber) {
+  struct Case {
+    std::string line;  // the Multi line, or none
+    std::int32_t multi;
+  };
+  const Case cases[] = {
+      {"Multi=3", 3},     {"", 0},           {"Multi=", 0},          {"Multi=0", 0},
+      {"Multi=1", 1},     {"Multi=-4", -4},  {"Multi=abc", 0},       {"Multi=+5", 5},
+      {"Multi=12abc", 12}, {"Multi= 7 ", 7}, {"Multi=\"9\"", 9},     {"Multi=2147483647", 2147483647},
+      {"Multi=0x10", 0},  {"Multi=- 3", 0},  {"multi=4", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const PluginFile plugin = PluginFile::FromText(test::CrLfLines({"[Plugin]", c.line, "Offset=10"}));
+    EXPECT_EQ(plugin.Multi(), c.multi);
+  }
+}
+
+TEST(PluginFile, ChangesUseTheNumberedKeysAndKeepTheirTexts) {
+  const PluginFile plugin = PluginFile::FromText(test::CrLfLines({
+      "[Plugin]",
+      "Multi=3",
+      "Offset=1a2b",
+      "SearchData=00FF",
+      "ReplaceData=0aFf",
+      "Offset1=0x1A",
+      "SearchData1=12 34",
+      "Offset2=123456789",
+      "ReplaceData2=AB",
+      "Offset12=1A2B zz",
+      "SearchData12=CC",
+  }));
+  struct Case {
+    std::int32_t index;
+    ChangeEntry expected;
+  };
+  const Case cases[] = {
+      {0, {"1a2b", 0x1A2B, "00FF", "0aFf"}},
+      {1, {"0x1A", 0, "12 34", ""}},
+      {2, {"123456789", 0x23456789, "", "AB"}},
+      {3, {"", 0, "", ""}},  // keys that do not exist read as empty text
+      {12, {"1A2B zz", 0x1A2B, "CC", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("change " + std::to_string(c.index));
+    const ChangeEntry entry = plugin.change(c.index);
+    EXPECT_EQ(entry.offsetText, c.expected.offsetText);
+    EXPECT_EQ(entry.offset, c.expected.offset);
+    EXPECT_EQ(entry.searchText, c.expected.searchText);
+    EXPECT_EQ(entry.replaceText, c.expected.replaceText);
+  }
+  EXPECT_EQ(PluginFile::KeyName("Offset", 0), "Offset");
+  EXPECT_EQ(PluginFile::KeyName("SearchData", 12), "SearchData12");
+}
+
+TEST(PluginFile, LastNumberedChangeIsTheHighestIndexOfAnyChangeKey) {
+  struct Case {
+    std::string keys;
+    std::int32_t last;
+  };
+  const Case cases[] = {
+      {"Offset=1", 0},
+      {"Offset1=1", 1},
+      {"SearchData7=AA\r\nOffset3=1", 7},
+      {"replacedata12=AA", 12},
+      {"Offset05=1", 0},         // not a spelling the runner asks for
+      {"Offset1x=1", 0},
+      {"Author5=x", 0},
+      {"Offset2147483647=1", 2147483647},
+      {"Offset2147483648=1", 0},
+      {"Offset99999999999=1", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    EXPECT_EQ(PluginFile::FromText("[Plugin]\r\n" + c.keys + "\r\n").lastNumberedChange(), c.last);
+  }
+}
+
+TEST(PluginFile, AMissingFileOrSectionHasNoKeys) {
+  test::TempFolder folder;
+  const auto other = folder.write("other.vrx", test::CrLfLines({"[Other]", "Multi=3", "Offset=10"}));
+  for (const auto& path : {folder / "missing.vrx", other, folder.path()}) {
+    SCOPED_TRACE(path.string());
+    const PluginFile plugin(path);
+    EXPECT_EQ(plugin.Multi(), 0);
+    const ChangeEntry change = plugin.change(0);
+    EXPECT_EQ(change.offsetText, "");
+    EXPECT_EQ(change.offset, 0u);
+    EXPECT_EQ(change.searchText, "");
+    EXPECT_EQ(change.replaceText, "");
+  }
+}
+
+TEST(PluginFile, FileTextStaysWindows1251Bytes) {
+  test::TempFolder folder;
+  const auto path = folder.write("p.vrx", test::CrLfLines({"[plugin]", "Author=\xC8\xE2\xE0\xED", "info = \"x\" "}));
+  const PluginFile plugin(path);
+  EXPECT_EQ(plugin.value("Author"), "\xC8\xE2\xE0\xED");
+  EXPECT_EQ(plugin.value("INFO"), "x");
+}
+
+}  // namespace
+}  // namespace vostrel

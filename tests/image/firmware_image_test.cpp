@@ -1,0 +1,285 @@
+#include "image/firmware_image.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fifo.h"
+#include "tests/support/temp_folder.h"
+
+namespace vostrel {
+namespace {
+
+// Records the load events of an image in the order they come.
+struct LoadEvents {
+  explicit LoadEvents(FirmwareImage& image) {
+    image.CID = [this, &image](const std::string& text) {
+      events.push_back("CID " + text);
+      sizeDuringId = image.SizeR();
+      identified = true;
+    };
+    image.Unknown = [this, &image](const std::string& byte) {
+      events.push_back("Unknown " + byte);
+      sizeDuringId = image.SizeR();
+      identified = true;
+    };
+    image.FileSize = [this](const std::string& size) { events.push_back("FileSize " + size); };
+    image.FileError = [this](std::string_view text, std::string_view caption) {
+      events.push_back("FileError " + std::string(text) + " | " + std::string(caption));
+    };
+  }
+  std::vector<std::string> events;
+  bool identified = false;
+  std::optional<std::uint32_t> sizeDuringId;  // SizeR while CID or Unknown was handled
+};
+
+std::string ImageBytes(const FirmwareImage& image) {
+  return {reinterpret_cast<const char*>(image.data()), image.size()};
+}
+
+TEST(FirmwareImage, IdentifiesTheCidByteThenReportsTheSize) {
+  struct Case {
+    int cid;
+    std::string idEvent;
+  };
+  const Case cases[] = {
+      {0x1D, "CID CID 29"},   {0x24, "CID CID 36"},   {0x31, "CID CID 49"}, {0x2A, "Unknown 2A"},
+      {0x00, "Unknown 00"},   {0xFF, "Unknown FF"},   {0x30, "Unknown 30"}, {0x3D, "Unknown 3D"},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.idEvent);
+    FirmwareImage image;
+    LoadEvents events(image);
+    const std::string bytes = test::FirmwareBytes(40, static_cast<std::uint8_t>(c.cid));
+    image.doOpen(folder.write("fw.bin", bytes));
+    EXPECT_EQ(events.events, (std::vector<std::string>{c.idEvent, "FileSize 00000028"}));
+    EXPECT_EQ(image.SizeR(), 40u);
+    EXPECT_EQ(ImageBytes(image), bytes);
+  }
+}
+
+TEST(FirmwareImage, FiveMillionBytesReportTheSizeInEightDigits) {
+  test::TempFolder folder;
+  FirmwareImage image;
+  LoadEvents events(image);
+  image.doOpen(folder.write("big.bin", test::FirmwareBytes(5'000'000, 0x24)));
+  EXPECT_EQ(events.events, (std::vector<std::string>{"CID CID 36", "FileSize 004C4B40"}));
+  EXPECT_EQ(image.SizeR(), 5'000'000u);
+  EXPECT_EQ(image.size(), 5'000'000u);
+}
+
+TEST(FirmwareImage, FilesShorterThanSixteenBytesAreEnlargedToSixteen) {
+  test::TempFolder folder;
+  for (std::size_t length : {0, 1, 15, 16}) {
+    SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
+    std::string bytes(length, '\x31');
+    FirmwareImage image;
+    LoadEvents events(image);
+    image.doOpen(folder.write("short.bin", bytes));
+    EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 00", "FileSize 00000010"}));
+    EXPECT_EQ(image.SizeR(), 16u);
+    ASSERT_EQ(image.size(), 16u);
+    EXPECT_EQ(ImageBytes(image).substr(0, length), bytes);
+  }
+}
+
+TEST(FirmwareImage, ASecondFileReplacesTheFirst) {
+  test::TempFolder folder;
+  FirmwareImage image;
+  LoadEvents events(image);
+  image.doOpen(folder.write("first.bin", test::FirmwareBytes(100, 0x1D)));
+  ASSERT_EQ(image.SizeR(), 100u);
+  // The first load's CID event saw no recorded size yet.
+  EXPECT_TRUE(events.identified);
+  EXPECT_EQ(events.sizeDuringId, std::nullopt);
+
+  const std::string second = test::FirmwareBytes(50, 0x2A);
+  events.events.clear();
+  image.doOpen(folder.write("second.bin", second));
+  EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 2A", "FileSize 00000032"}));
+  // The identification comes before the size is recorded.
+  EXPECT_EQ(events.sizeDuringId, std::optional<std::uint32_t>(100u));
+  EXPECT_EQ(image.SizeR(), 50u);
+  EXPECT_EQ(ImageBytes(image), second);
+}
+
+// A load that fails leaves an empty image whose recorded size is 0, so that a
+// plugin run afterwards finds every offset outside instead of writing into it.
+TEST(FirmwareImage, AFailedLoadEmptiesTheImageAndRecordsSizeZero) {
+  test::TempFolder folder;
+  const auto good = folder.write("good.bin", test::FirmwareBytes(64));
+  const auto folderPath = folder.makeFolder("a folder");
+  struct Case {
+    std::string name;
+    std::filesystem::path path;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {"missing file", folder / "missing.bin", FirmwareImage::kNotFoundText},
+      {"folder", folderPath, FirmwareImage::kNotFoundText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FirmwareImage image;
+    LoadEvents events(image);
+    image.doOpen(good);
+    ASSERT_EQ(image.SizeR(), 64u);
+    events.events.clear();
+
+    image.doOpen(c.path);
+    EXPECT_EQ(events.events,
+              (std::vector<std::string>{"FileError " + std::string(c.text) + " | File stream Error"}));
+    EXPECT_EQ(image.SizeR(), 0u);
+    EXPECT_EQ(image.size(), 0u);
+    EXPECT_EQ(image.position(), 0u);
+  }
+  EXPECT_EQ(FirmwareImage::kNotFoundText, "File name not found!");
+}
+
+TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
+  test::TempFolder folder;
+  const auto locked = folder.write("locked.bin", test::FirmwareBytes(64));
+  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  FirmwareImage image;
+  LoadEvents events(image);
+  image.doOpen(locked);
+  EXPECT_EQ(events.events, (std::vector<std::string>{"FileError " + std::string(FirmwareImage::kUnreadableText) +
+                                                     " | File stream Error"}));
+  EXPECT_EQ(image.SizeR(), 0u);
+  EXPECT_EQ(image.size(), 0u);
+}
+
+TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  test::TempFolder folder;
+  const auto fifo = folder / "pipe";
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  FirmwareImage image;
+  LoadEvents events(image);
+  EXPECT_FALSE(test::WaitedOnFifo(fifo, [&] { image.doOpen(fifo); }));
+  EXPECT_EQ(events.events, (std::vector<std::string>{"FileError " + std::string(FirmwareImage::kUnreadableText) +
+                                                     " | File stream Error"}));
+  EXPECT_EQ(image.SizeR(), 0u);
+}
+
+TEST(FirmwareImage, FilesOfFourGibibytesOrMoreAreRefused) {
+  test::TempFolder folder;
+  const auto path = folder / "huge.bin";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  // Sparse: the file takes no disk space.
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);
+  ::close(fd);
+
+  FirmwareImage image;
+  LoadEvents events(image);
+  image.doOpen(path);
+  EXPECT_EQ(events.events, (std::vector<std::string>{"FileError " + std::string(FirmwareImage::kTooLargeText) +
+                                                     " | File stream Error"}));
+  EXPECT_EQ(image.SizeR(), 0u);
+  EXPECT_EQ(image.size(), 0u);
+}
+
+class FirmwareImageBytes : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_bytes = test::Bytes({0x00, 0x01, 0x02, 0x03, 0x0A, 0x0B, 0x0C, 0x0D}) + test::FirmwareBytes(24, 0x31);
+    m_bytes.back() = '\x5E';
+    image.doOpen(folder.write("fw.bin", m_bytes));
+    ASSERT_EQ(image.size(), 32u);
+    image.End = [this] { return end; };
+  }
+
+  test::TempFolder folder;
+  FirmwareImage image;
+  long long end = 0;
+  std::string m_bytes;
+};
+
+TEST_F(FirmwareImageBytes, DoConvertReadsEndBytesAsHexText) {
+  struct Case {
+    std::uint64_t position;
+    long long end;
+    std::optional<std::string> hex;
+    std::size_t positionAfter;
+  };
+  const Case cases[] = {
+      {4, 3, "0A0B0C", 7},
+      {0, 1, "00", 1},
+      {31, 3, "5E0000", 32},   // the last byte, then two past the end that read as 00
+      {32, 2, "0000", 32},     // at the end: nothing read, the position stays
+      {5, 0, std::nullopt, 5}, // End 0 gives nothing, not empty text
+      {5, -1, std::nullopt, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("position " + std::to_string(c.position) + ", End " + std::to_string(c.end));
+    image.doPosition(c.position);
+    end = c.end;
+    image.doConvert();
+    EXPECT_EQ(image.HexFromFile(), c.hex);
+    EXPECT_EQ(image.position(), c.positionAfter);
+    EXPECT_EQ(image.size(), 32u);
+  }
+  // GUIhFf is the same operation.
+  image.doPosition(std::uint64_t{0});
+  end = 4;
+  image.GUIhFf();
+  EXPECT_EQ(image.HexFromFile(), std::optional<std::string>("00010203"));
+
+  // Without an End the read asks for nothing.
+  image.End = nullptr;
+  image.doConvert();
+  EXPECT_EQ(image.HexFromFile(), std::nullopt);
+}
+
+TEST_F(FirmwareImageBytes, WritingAtTheEndAppendsAndSizeRStays) {
+  image.doPosition(std::uint64_t{2});
+  image.writeByte(0xEE);
+  EXPECT_EQ(image.position(), 3u);
+  EXPECT_EQ(image.data()[2], 0xEE);
+  EXPECT_EQ(image.size(), 32u);
+
+  image.doPosition(std::uint64_t{32});
+  EXPECT_EQ(image.readByte(), std::nullopt);
+  EXPECT_EQ(image.position(), 32u);
+  image.writeByte(0x77);
+  image.writeByte(0x78);
+  EXPECT_EQ(image.size(), 34u);
+  EXPECT_EQ(image.data()[32], 0x77);
+  EXPECT_EQ(image.data()[33], 0x78);
+  EXPECT_EQ(image.SizeR(), 32u);
+}
+
+TEST_F(FirmwareImageBytes, APositionPastTheEndEnlargesTheImageWithZeros) {
+  image.doPosition(std::uint64_t{40});
+  EXPECT_EQ(image.size(), 40u);
+  EXPECT_EQ(image.position(), 40u);
+  EXPECT_EQ(image.SizeR(), 32u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()) + 32, 8), std::string(8, '\0'));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), 32), m_bytes);
+}
+
+TEST_F(FirmwareImageBytes, APositionGivenAsTextCountsItsLeadingDecimalDigits) {
+  struct Case {
+    std::string text;
+    std::size_t position;
+  };
+  const Case cases[] = {{"12", 12}, {"+7", 7}, {"5abc", 5}, {"-3", 0}, {"", 0}, {"x9", 0}, {"0031", 31}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("\"" + c.text + "\"");
+    image.doPosition(std::uint64_t{20});
+    image.doPosition(c.text);
+    EXPECT_EQ(image.position(), c.position);
+  }
+  EXPECT_EQ(image.size(), 32u);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,132 @@
+#include "text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.h"
+#include "tests/support/temp_folder.h"
+
+namespace vostrel {
+namespace {
+
+std::string ByteName(int byte) {
+  char name[8];
+  std::snprintf(name, sizeof name, "0x%02X", byte);
+  return name;
+}
+
+// Splits UTF-8 text into its characters (each one to four bytes).
+std::vector<std::string> Utf8Characters(const std::string& text) {
+  std::vector<std::string> characters;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    characters.push_back(text.substr(i, length));
+    i += length;
+  }
+  return characters;
+}
+
+// The system's converter as the reference: each byte of the code page against
+// what `iconv -f CP1251 -t UTF-8` makes of it.
+TEST(Cp1251, EveryByteConvertsLikeTheSystemIconv) {
+  test::TempFolder folder;
+  std::string input;
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte != 0x98) input += static_cast<char>(byte);
+  }
+  const auto inputFile = folder.write("cp1251.bin", input);
+
+  const test::ProcessResult iconv = test::RunProcess({"iconv", "-f", "CP1251", "-t", "UTF-8"}, inputFile);
+  ASSERT_EQ(iconv.exitCode, 0) << iconv.err;
+  const std::vector<std::string> expected = Utf8Characters(iconv.out);
+  ASSERT_EQ(expected.size(), input.size()) << "iconv gave one character per byte";
+
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const int byte = static_cast<unsigned char>(input[i]);
+    SCOPED_TRACE("byte " + ByteName(byte));
+    EXPECT_EQ(Cp1251ToUtf8(std::string(1, input[i])), expected[i]);
+  }
+  EXPECT_EQ(Cp1251ToUtf8(input), iconv.out);
+
+  // 0x98 is unassigned; the system's iconv may refuse it. We keep it as U+0098.
+  const auto oneByte = folder.write("x98.bin", "\x98");
+  const test::ProcessResult single = test::RunProcess({"iconv", "-f", "CP1251", "-t", "UTF-8"}, oneByte);
+  if (single.exitCode == 0) {
+    EXPECT_EQ(Cp1251ToUtf8("\x98"), single.out);
+  }
+  EXPECT_EQ(Cp1251ToUtf8("\x98"), "\xC2\x98");
+}
+
+TEST(Cp1251, EveryByteSurvivesTheRoundTrip) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
+  const std::string utf8 = Cp1251ToUtf8(all);
+  EXPECT_EQ(Utf8ToCp1251(utf8), all);
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE("byte " + ByteName(byte));
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(std::string(1, static_cast<char>(byte)))),
+              std::string(1, static_cast<char>(byte)));
+  }
+}
+
+TEST(Cp1251, KnownTextsConvertBothWays) {
+  struct Case {
+    std::string cp1251;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"Plugin", "Plugin"},
+      {"\xC0\xE2\xF2\xEE\xF0", "Автор"},
+      {"\xA8\xB8", "Ёё"},
+      {"\x88", "€"},
+      {"\xB9", "№"},
+      {"\xA0", std::string(kNbsp)},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(Cp1251ToUtf8(c.cp1251), c.utf8);
+    EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251);
+  }
+  EXPECT_EQ(Cp1251ToUtf8(std::string(1, kNbsp1251)), kNbsp);
+}
+
+TEST(Cp1251, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {
+  struct Case {
+    std::string utf8;
+    std::string cp1251;
+  };
+  const Case cases[] = {
+      {"日本", "??"},                 // three-byte characters outside the code page
+      {"a😀b", "a?b"},               // a four-byte character
+      {"\xC3\xA9", "?"},             // é: Latin-1, not in this code page
+      {"A\xC3" "B", "A?B"},          // a lead byte without its continuation
+      {"A\x80" "B", "A?B"},          // a continuation byte alone
+      {"\xFF", "?"},                 // never valid in UTF-8
+      {"\xD0", "?"},                 // cut short at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cp1251);
+    EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251);
+  }
+}
+
+TEST(Cp1251, OverlongAndSurrogateSequencesAreNotReadAsCharacters) {
+  // "/" and "А" written with more bytes than needed, and a lone surrogate, are
+  // malformed: they must not turn into the characters they seem to encode.
+  const std::string cases[] = {"\xC0\xAF", "\xE0\x80\xAF", "\xE0\x90\x90", "\xED\xA0\x80", "\xF4\x90\x80\x80"};
+  for (const std::string& text : cases) {
+    const std::string converted = Utf8ToCp1251(text);
+    SCOPED_TRACE(testing::PrintToString(converted));
+    ASSERT_FALSE(converted.empty());
+    EXPECT_EQ(converted.find_first_not_of('?'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace vostrel
