@@ -1,0 +1,625 @@
+#include "app/gui/main_window.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/gui/file_type_registration.h"
+#include "app/gui/gradient_menu_style.h"
+#include "app/gui/message_log_model.h"
+#include "app/gui/plugin_table.h"
+#include "app/gui/single_instance.h"
+#include "hexview/gui/hex_viewer.h"
+#include "hexview/open_block.h"
+#include "text/cp1251.h"
+
+// Resources of a static library are linked in only when named.
+static void InitVostrelResources() { Q_INIT_RESOURCE(vostrel); }
+
+namespace vostrel::gui {
+
+namespace {
+
+QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const std::string& text) { return QString::fromStdString(text); }
+
+std::filesystem::path ToPath(const QString& path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// "MS Sans Serif" 8 where it exists; elsewhere its metric stand-in, sized so
+// that a character cell is 14 pixels high as there.
+QFont UiFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  font.setPixelSize(12);
+  return font;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (const int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/vostrel/vostrel-%1.png").arg(size));
+  return icon;
+}
+
+// The picture of each menu entry that has one.
+QString MenuPicture(int entry) {
+  switch (entry) {
+    case 1:
+      return QStringLiteral(":/vostrel/menu-1-open.png");
+    case 2:
+      return QStringLiteral(":/vostrel/menu-2-hex-viewer.png");
+    case 3:
+      return QStringLiteral(":/vostrel/menu-3-patch.png");
+    case 4:
+      return QStringLiteral(":/vostrel/menu-4-save.png");
+    case 6:
+      return QStringLiteral(":/vostrel/menu-5-exit.png");
+    case 8:
+      return QStringLiteral(":/vostrel/menu-6-plugin-list.png");
+    case 9:
+      return QStringLiteral(":/vostrel/menu-7-download.png");
+    case 11:
+      return QStringLiteral(":/vostrel/menu-8-help.png");
+    case 12:
+      return QStringLiteral(":/vostrel/menu-9-about.png");
+    default:
+      return {};
+  }
+}
+
+// The parts of a row string, split at the no-break spaces.
+QStringList Columns(const std::string& row) {
+  QStringList columns;
+  std::string_view rest = row;
+  for (;;) {
+    const auto split = rest.find(vostrel::kNbsp);
+    const std::string_view column = rest.substr(0, split);
+    columns << QString::fromUtf8(column.data(), static_cast<qsizetype>(column.size()));
+    if (split == std::string_view::npos) break;
+    rest.remove_prefix(split + vostrel::kNbsp.size());
+  }
+  return columns;
+}
+
+QStringList LocalFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files << url.toLocalFile();
+  }
+  return files;
+}
+
+QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+constexpr int kButtonsTop = 315;
+constexpr int kExpandedButtonsTop = 400;
+constexpr int kLogColumnWidth = 168;
+
+}  // namespace
+
+QSize MainWindow::ClientSize(int outerHeight) {
+  return {kWidth - 2 * kFrameBorder, outerHeight - 2 * kFrameBorder - kTitleBar - kMenuBar};
+}
+
+MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QStringList& commandLine,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      m_dialogs(dialogs),
+      m_programFolder(programFolder),
+      m_patcher(ToPath(programFolder), dialogs),
+      m_openName(Utf8(ui_text::kFirstOpenName)) {
+  InitVostrelResources();
+
+  // The window itself first, then its controls, timers and neighbours.
+  setObjectName(QStringLiteral("mainWindow"));
+  setWindowTitle(Utf8(ui_text::kCaption));
+  setWindowIcon(ProgramIcon());
+  setFont(UiFont());
+  buildControls();
+  m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
+  m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
+  buildMenu();
+  wireCatalogue();
+  applyLayout();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    move(area.x() + area.width() / 2 - kWidth / 2, area.y() + area.height() / 2 - kHeight / 2);
+  }
+  m_dialogs.setOwner(this);
+
+  m_hotkeys = new Hotkeys(this);
+  m_hotkeys->onKey = [this](Hotkeys::Key key) { hotkey(key); };
+
+  constexpr int kSplashStep = 1000;
+  m_splashFadeTimer.setSingleShot(true);
+  m_splashFadeTimer.setInterval(kSplashStep);
+  m_splashCloseTimer.setSingleShot(true);
+  m_splashCloseTimer.setInterval(kSplashStep);
+  connect(&m_splashFadeTimer, &QTimer::timeout, this, [this] {
+    if (m_secondary.startSplashFading) m_secondary.startSplashFading();
+    m_splashCloseTimer.start();
+  });
+  connect(&m_splashCloseTimer, &QTimer::timeout, this, [this] {
+    if (m_secondary.closeSplash) m_secondary.closeSplash();
+  });
+  m_splashFadeTimer.start();
+
+  m_instance = new SingleInstance(Utf8(kProgramId), commandLine, this);
+
+  // Qt keeps no task-bar title apart from the window's caption; the
+  // application's name is what the desktop knows the program by.
+  QCoreApplication::setApplicationName(Utf8(ui_text::kApplicationName));
+}
+
+MainWindow::~MainWindow() { m_dialogs.setOwner(nullptr); }
+
+void MainWindow::buildControls() {
+  m_client = new QWidget(this);
+  m_client->setObjectName(QStringLiteral("client"));
+  setCentralWidget(m_client);
+
+  m_cidLabel = new QLabel(m_client);
+  m_cidLabel->setObjectName(QStringLiteral("cidLabel"));
+  m_cidLabel->move(365, 3);
+  m_cidLabel->adjustSize();
+
+  m_fileNameBox = new QLineEdit(Utf8(ui_text::kFileNameBox), m_client);
+  m_fileNameBox->setObjectName(QStringLiteral("fileNameBox"));
+  m_fileNameBox->setGeometry(5, 20, 430, 20);
+  m_fileNameBox->setEnabled(false);
+  m_fileNameBox->setAcceptDrops(false);
+  QPalette boxPalette = m_fileNameBox->palette();
+  boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Active, QPalette::Base));
+  m_fileNameBox->setPalette(boxPalette);
+
+  // The frame first, so that the list lies over it.
+  m_phoneGroup = new QGroupBox(Utf8(ui_text::kPhoneGroup), m_client);
+  m_phoneGroup->setObjectName(QStringLiteral("phoneGroup"));
+  m_phoneGroup->setGeometry(490, 0, 129, 53);
+
+  m_phoneList = new QComboBox(m_client);
+  m_phoneList->setObjectName(QStringLiteral("phoneList"));
+  m_phoneList->setGeometry(500, 20, 110, 21);
+  m_phoneList->setEditable(false);
+  m_phoneList->addItem(Utf8(ui_text::kNoPhone), QByteArray(ui_text::kNoPhone));
+  m_phoneList->setCurrentIndex(-1);
+  connect(m_phoneList, &QComboBox::activated, this, &MainWindow::phoneChosen);
+
+  m_logModel = new MessageLogModel(m_patcher.log, this);
+  m_log = new QListView(m_client);
+  m_log->setObjectName(QStringLiteral("messageLog"));
+  m_log->setGeometry(5, 60, 190, 240);
+  m_logModel->setRowSize(QSize(kLogColumnWidth, m_log->fontMetrics().height() + 2));
+  m_log->setModel(m_logModel);
+  m_log->setUniformItemSizes(true);
+  m_log->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  QPalette logPalette = m_log->palette();
+  logPalette.setColor(QPalette::Base, Qt::white);
+  for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    logPalette.setColor(QPalette::Inactive, role, logPalette.color(QPalette::Active, role));
+  }
+  m_log->setPalette(logPalette);
+  m_log->viewport()->installEventFilter(this);
+  connect(m_log, &QListView::doubleClicked, this, [this](const QModelIndex& index) { openLogLine(index.row()); });
+
+  m_revisionTabs = new QTabWidget(m_client);
+  m_revisionTabs->setObjectName(QStringLiteral("revisionTabs"));
+  m_revisionTabs->setGeometry(205, 60, 430, 240);
+  connect(m_revisionTabs, &QTabWidget::currentChanged, this, [this] {
+    if (!m_listingRevisions) revisionShown();
+  });
+
+  m_pluginTable = new PluginTable(m_client);
+  m_pluginTable->setObjectName(QStringLiteral("pluginTable"));
+  m_pluginTable->setGeometry(210, 85, 420, 210);
+  m_pluginTable->setColumnCount(2);
+  m_pluginTable->setHeaderLabels({Utf8(ui_text::kPluginColumn), Utf8(ui_text::kInfoColumn)});
+  m_pluginTable->header()->setStretchLastSection(false);
+  m_pluginTable->header()->setSectionsMovable(false);
+  m_pluginTable->setColumnWidth(0, 130);
+  m_pluginTable->setColumnWidth(1, 286);
+  m_pluginTable->setRootIsDecorated(false);
+  m_pluginTable->setItemsExpandable(false);
+  m_pluginTable->setIndentation(0);
+  m_pluginTable->setUniformRowHeights(true);
+  m_pluginTable->setAllColumnsShowFocus(true);
+  m_pluginTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_pluginTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_pluginTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_pluginTable->raise();
+  connect(m_pluginTable, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
+    if (!selected.isEmpty()) pluginRowSelected(m_pluginTable->indexOfTopLevelItem(selected.first()));
+  });
+
+  const auto button = [this](const char* name, const char* text, int left) {
+    auto* result = new QPushButton(Utf8(text), m_client);
+    result->setObjectName(QString::fromLatin1(name));
+    result->setGeometry(left, kButtonsTop, 120, 30);
+    result->setAutoDefault(false);
+    return result;
+  };
+  m_openButton = button("openButton", ui_text::kOpenButton, 65);
+  m_patchButton = button("patchButton", ui_text::kPatchButton, 240);
+  m_saveButton = button("saveButton", ui_text::kSaveButton, 420);
+  m_patchButton->setEnabled(false);
+  m_saveButton->setEnabled(false);
+  connect(m_openButton, &QPushButton::clicked, this, &MainWindow::openFirmware);
+  connect(m_patchButton, &QPushButton::clicked, this, &MainWindow::patch);
+  connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::save);
+
+  m_infoPanel = new QScrollArea(m_client);
+  m_infoPanel->setObjectName(QStringLiteral("pluginInfoPanel"));
+  m_infoPanel->setGeometry(5, 305, 630, 85);
+  m_infoPanel->setFrameShape(QFrame::NoFrame);
+  m_infoPanel->setWidgetResizable(false);
+  auto* labels = new QWidget;
+  labels->setObjectName(QStringLiteral("pluginInfoLines"));
+  const std::array<const char*, 3> labelNames{"pluginAuthorLabel", "pluginPortedLabel", "pluginDetailsLabel"};
+  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
+    m_infoLabels[i] = new QLabel(labels);
+    m_infoLabels[i]->setObjectName(QString::fromLatin1(labelNames[i]));
+    m_infoLabels[i]->move(0, static_cast<int>(i) * 21);
+    m_infoLabels[i]->adjustSize();
+  }
+  labels->adjustSize();
+  m_infoPanel->setWidget(labels);
+  m_infoPanel->hide();
+}
+
+void MainWindow::buildMenu() {
+  m_menuStyle = new GradientMenuStyle(GradientMenuStyle::kSilver);
+  m_menuStyle->setParent(this);
+  m_logMenuStyle = new GradientMenuStyle(GradientMenuStyle::kGrey);
+  m_logMenuStyle->setParent(this);
+
+  QMenu* submenu = nullptr;
+  QMenu* lastTop = nullptr;
+  int index = 0;
+  for (std::size_t line = 0; line < kMenuTemplate.size(); ++line) {
+    const QString text = Utf8(kMenuTemplate[line]);
+    if (text == QLatin1String("(")) {
+      submenu = lastTop;
+      continue;
+    }
+    if (text == QLatin1String(")")) {
+      submenu = nullptr;
+      continue;
+    }
+    QAction* action = nullptr;
+    if (submenu == nullptr) {
+      lastTop = menuBar()->addMenu(text);
+      lastTop->setStyle(m_menuStyle);
+      lastTop->setFont(UiFont());
+      action = lastTop->menuAction();
+    } else if (text == QLatin1String("-")) {
+      action = submenu->addSeparator();
+    } else {
+      action = submenu->addAction(QIcon(MenuPicture(index)), text);
+      connect(action, &QAction::triggered, this, [this, index] { runMenuEntry(index); });
+    }
+    action->setObjectName(QStringLiteral("menuEntry%1").arg(index));
+    m_menuEntries.at(static_cast<std::size_t>(index)) = action;
+    ++index;
+  }
+  menuBar()->setFont(UiFont());
+}
+
+void MainWindow::wireCatalogue() {
+  vostrel::PluginCatalogue& catalogue = m_patcher.catalogue;
+  catalogue.phones = [this](const std::string& name) {
+    m_phoneList->addItem(Utf8(name), QByteArray::fromStdString(name));
+  };
+  catalogue.onRevis = [this](const std::string& name) {
+    const int tab = m_revisionTabs->addTab(new QWidget, TabCaption(name));
+    m_revisionTabs->tabBar()->setTabData(tab, QByteArray::fromStdString(name));
+  };
+  catalogue.onEndSearchRev = [this](std::int64_t) {
+    m_listingRevisions = false;
+    revisionShown();
+  };
+  catalogue.CurTooltip = [this](const std::string& row) {
+    const QStringList texts = Columns(row);
+    m_pluginInfo.push_back({texts.value(0), texts.value(1), texts.value(2)});
+  };
+  catalogue.PlugssList = [this](const std::string& row) {
+    const auto split = row.find(vostrel::kNbsp);
+    const std::string name = row.substr(0, split);
+    const std::string info = split == std::string::npos ? std::string() : row.substr(split + vostrel::kNbsp.size());
+    auto* item = new QTreeWidgetItem({Utf8(name), Utf8(info)});
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+    item->setCheckState(0, Qt::Unchecked);
+    item->setData(0, Qt::UserRole, QByteArray::fromStdString(name));
+    m_newRows.append(item);
+  };
+  m_patcher.onCidLabel = [this](const std::string& text) {
+    m_cidLabel->setText(Utf8(text));
+    m_cidLabel->adjustSize();
+  };
+}
+
+void MainWindow::applyLayout() {
+  const QSize client = ClientSize(m_expanded ? kExpandedHeight : kHeight);
+  m_client->setFixedSize(client);
+  const int top = m_expanded ? kExpandedButtonsTop : kButtonsTop;
+  for (QPushButton* button : {m_openButton, m_patchButton, m_saveButton}) button->move(button->x(), top);
+  setFixedSize(client.width(), client.height() + menuBar()->sizeHint().height());
+}
+
+void MainWindow::runStartUpActions() {
+  RegisterFileType(QCoreApplication::applicationFilePath());
+
+  const bool visible = isVisible();
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  if (visible) show();
+
+  m_patcher.catalogue.doStart();
+  m_phoneList->setCurrentIndex(-1);
+
+  for (const int entry : {2, 3, 4}) menuEntry(entry)->setEnabled(false);
+
+  // A Plugins entry in the working folder is enough; otherwise the folder is
+  // made beside the program, where the catalogue looks.
+  if (!QFileInfo::exists(QDir::current().filePath(QStringLiteral("Plugins")))) {
+    QDir().mkpath(QDir(m_programFolder).filePath(QStringLiteral("Plugins")));
+  }
+
+  setAcceptDrops(true);
+}
+
+void MainWindow::runMenuEntry(int index) {
+  const auto call = [](const std::function<void()>& command) {
+    if (command) command();
+  };
+  switch (index) {
+    case 1:
+      openFirmware();
+      break;
+    case 2:
+      m_hexViewer->doShowStart();
+      break;
+    case 3:
+      patch();
+      break;
+    case 4:
+      save();
+      break;
+    case 6:
+      close();
+      break;
+    case 8:
+      call(m_secondary.showServerPluginList);
+      break;
+    case 9:
+      call(m_secondary.downloadPlugins);
+      break;
+    case 11:
+      call(m_secondary.showHelp);
+      break;
+    case 12:
+      call(m_secondary.showAbout);
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::hotkey(Hotkeys::Key key) {
+  switch (key) {
+    case Hotkeys::Key::O:
+      openFirmware();
+      break;
+    case Hotkeys::Key::P:
+      if (m_fileChosen) patch();
+      break;
+    case Hotkeys::Key::S:
+      if (m_fileChosen) save();
+      break;
+    case Hotkeys::Key::Q:
+      close();
+      break;
+    case Hotkeys::Key::H:
+      if (m_fileChosen) m_hexViewer->doShowStart();
+      break;
+  }
+}
+
+void MainWindow::openFirmware() {
+  const std::optional<QString> path = m_dialogs.chooseFileToOpen(Utf8(ui_text::kOpenTitle), m_openName);
+  if (!path) {
+    m_openName.clear();
+    return;
+  }
+  m_openName = *path;
+  fileChosen(*path);
+}
+
+void MainWindow::fileChosen(const QString& path) {
+  m_patcher.log.clear();
+  m_patchButton->setEnabled(true);
+  if (!m_fileChosen) {
+    m_fileChosen = true;
+    for (const int entry : {2, 3, 4}) menuEntry(entry)->setEnabled(true);
+  }
+  m_fileNameBox->setText(path);
+  m_patcher.openFirmware(ToPath(path));
+  m_logModel->flush();
+  m_hexViewer->doHide();
+}
+
+void MainWindow::phoneChosen(int item) {
+  if (item < 0 || item >= m_phoneList->count()) return;
+  m_phoneList->setCurrentIndex(item);
+  const std::string phone = m_phoneList->itemData(item).toByteArray().toStdString();
+
+  m_listingRevisions = true;
+  while (m_revisionTabs->count() > 0) {
+    QWidget* page = m_revisionTabs->widget(0);
+    m_revisionTabs->removeTab(0);
+    delete page;
+  }
+  // The listing ends with onEndSearchRev, which shows the first revision.
+  m_patcher.catalogue.Revision("\\" + phone);
+  m_listingRevisions = false;
+}
+
+void MainWindow::revisionShown() {
+  m_pluginTable->clear();
+  m_pluginInfo.clear();
+  m_newRows.clear();
+  const int tab = m_revisionTabs->currentIndex();
+  const std::string revision =
+      tab >= 0 ? m_revisionTabs->tabBar()->tabData(tab).toByteArray().toStdString() : std::string();
+  m_patcher.catalogue.doSearPlug("\\" + revision);
+  m_pluginTable->addTopLevelItems(m_newRows);
+  m_newRows.clear();
+}
+
+void MainWindow::pluginRowSelected(int row) {
+  if (!m_expanded) {
+    m_expanded = true;
+    applyLayout();
+    m_infoPanel->show();
+  }
+  const bool known = row >= 0 && static_cast<std::size_t>(row) < m_pluginInfo.size();
+  const PluginInfo info = known ? m_pluginInfo[static_cast<std::size_t>(row)] : PluginInfo{};
+  const std::array<const QString*, 3> texts{&info.author, &info.ported, &info.details};
+  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
+    m_infoLabels[i]->setText(*texts[i]);
+    m_infoLabels[i]->adjustSize();
+  }
+  m_infoPanel->widget()->adjustSize();
+}
+
+void MainWindow::patch() {
+  std::vector<std::string> ticked;
+  for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
+    if (item->checkState(0) == Qt::Checked) ticked.push_back(item->data(0, Qt::UserRole).toByteArray().toStdString());
+  }
+  m_patcher.patch(ticked);
+  m_logModel->flush();
+  m_saveButton->setEnabled(true);
+}
+
+QString MainWindow::selectedPhone() const {
+  return m_phoneList->currentIndex() >= 0 ? m_phoneList->currentText() : QString();
+}
+
+QString MainWindow::selectedRevision() const {
+  const int tab = m_revisionTabs->currentIndex();
+  return tab >= 0 ? QString::fromUtf8(m_revisionTabs->tabBar()->tabData(tab).toByteArray()) : QString();
+}
+
+QString MainWindow::suggestedSaveName() const {
+  return QLatin1String("Main_") + selectedPhone() + QLatin1Char('_') + selectedRevision() +
+         QLatin1String("_patched.bin");
+}
+
+void MainWindow::save() {
+  QString proposal = m_saveName.value_or(suggestedSaveName());
+  std::optional<QString> path;
+  for (;;) {
+    path = m_dialogs.chooseFileToSave(Utf8(ui_text::kSaveTitle), proposal);
+    m_saveName = path.value_or(QString());
+    if (!path) return;
+    if (!QFileInfo::exists(*path)) break;
+    // The question the platform's save dialog asks, in its own words.
+    const QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+                                 .arg(QFileInfo(*path).fileName());
+    if (m_dialogs.askYesNo(question, Utf8(ui_text::kSaveTitle))) break;
+    proposal = *path;
+  }
+  const std::string problem = m_patcher.save(ToPath(*path));
+  if (!problem.empty()) {
+    const QString text = Utf8(ui_text::kNotSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(*path) +
+                         QLatin1String("\n\n") + Utf8(problem);
+    m_dialogs.showMessage(text.toStdString(), ui_text::kNotSavedCaption, vostrel::BoxIcon::Warning);
+  }
+}
+
+void MainWindow::clearLog() { m_patcher.log.clear(); }
+
+void MainWindow::openLogLine(int row) {
+  const vostrel::LogEntry* entry = nullptr;
+  if (row >= 0 && static_cast<std::size_t>(row) < m_patcher.log.size()) {
+    entry = &m_patcher.log.entries()[static_cast<std::size_t>(row)];
+  }
+  vostrel::OpenBlock(entry, m_patcher.image, m_dialogs,
+                     [this](const vostrel::HexBlock& block) { m_hexViewer->doShowBlock(block); });
+}
+
+void MainWindow::showLogMenu(const QPoint& globalPosition) {
+  QMenu menu(this);
+  menu.setObjectName(QStringLiteral("logMenu"));
+  menu.setStyle(m_logMenuStyle);
+  menu.setFont(UiFont());
+  QAction* clear = menu.addAction(Utf8(ui_text::kClearLog));
+  clear->setObjectName(QStringLiteral("logMenuClear"));
+  if (menu.exec(globalPosition) == clear) clearLog();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && m_hotkeys != nullptr) m_hotkeys->setPolling(isActiveWindow());
+  QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_log->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::RightButton) {
+      showLogMenu(mouse->globalPosition().toPoint());
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QStringList files = LocalFiles(event->mimeData());
+  if (files.isEmpty()) return;
+  event->acceptProposedAction();
+  // Loaded after the drop has ended: a load may show a modal box, which must
+  // not run inside the platform's drag and drop.
+  QTimer::singleShot(0, this, [this, files] {
+    for (const QString& file : files) fileChosen(file);
+  });
+}
+
+}  // namespace vostrel::gui

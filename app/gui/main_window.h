@@ -1,0 +1,210 @@
+#pragma once
+// The main window: the hub of the program. It owns the patching core (the
+// firmware image, the runner, the applier, the counter, the catalogue and the
+// message log, all inside a Patcher) and shows it: the chosen file and its
+// CID, the phone list, the revision tabs with the plugin table, the message
+// log and the three command buttons, with the menu and the hotkeys O, P, S, Q
+// and H reaching every command.
+//
+// Modal questions go through Dialogs. The hex viewer is created here, hidden;
+// the windows not built yet (plugin list, download, help, About box, splash)
+// are reached through SecondaryWindows.
+//
+// Layout: the controls sit at fixed positions in a client area sized as the
+// 646 x 411 window (491 once expanded) leaves it under Windows' classic frame
+// and menu bar; the window manager draws its own frame around it.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+#include <QTimer>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/hotkeys.h"
+#include "app/gui/secondary_windows.h"
+#include "app/patcher.h"
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QTabWidget;
+class QTreeWidgetItem;
+
+namespace vostrel {
+class HexViewer;
+}
+
+namespace vostrel::gui {
+
+class GradientMenuStyle;
+class MessageLogModel;
+class PluginTable;
+class SingleInstance;
+
+namespace ui_text {
+inline constexpr const char* kCaption = "SonyEricsson Vostrel";
+inline constexpr const char* kApplicationName = "SE Vostrel";
+inline constexpr const char* kCredit = "SE Vostrel. Автор: команда разработчиков Vostrel";
+inline constexpr const char* kDebugInfoCaption = "Debug Info";
+inline constexpr const char* kFileNameBox = "Имя файла";
+inline constexpr const char* kPhoneGroup = "Модель телефона";
+inline constexpr const char* kNoPhone = "Не выбрано";
+inline constexpr const char* kOpenButton = "Открыть";
+inline constexpr const char* kPatchButton = "Пропатчить";
+inline constexpr const char* kSaveButton = "Сохранить";
+inline constexpr const char* kPluginColumn = "Плагин";
+inline constexpr const char* kInfoColumn = "Описание";
+inline constexpr const char* kOpenTitle = "Выберите файл";
+inline constexpr const char* kFirstOpenName = "Main File";
+inline constexpr const char* kSaveTitle = "Сохранить как:";
+inline constexpr const char* kClearLog = "Очистить";
+inline constexpr const char* kNotSaved = "Образ не сохранён в файл";
+inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
+}  // namespace ui_text
+
+// The menu as its template lists it: "(" and ")" open and close the submenu of
+// the entry above, "-" is a separator. Every other line is an entry whose
+// index, counted from 0, names its command.
+inline constexpr std::array<const char*, 19> kMenuTemplate{
+    "Файл",
+    "(",
+    "Открыть              O",
+    "Hex Viewer           H",
+    "Пропатчить         P",
+    "Сохранить как    S",
+    "-",
+    "Выход                  Q",
+    ")",
+    "Обновление",
+    "(",
+    "Список доступных плагинов",
+    "Загрузить доступные...",
+    ")",
+    "Помощь",
+    "(",
+    "Помощь",
+    "О программе",
+    ")",
+};
+inline constexpr int kMenuEntries = 13;
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 646;
+  static constexpr int kHeight = 411;
+  static constexpr int kExpandedHeight = 491;
+  // Windows' classic frame: border on each side, title bar, menu bar.
+  static constexpr int kFrameBorder = 3;
+  static constexpr int kTitleBar = 19;
+  static constexpr int kMenuBar = 20;
+  // The client area below the menu bar for a window of the given outer height.
+  [[nodiscard]] static QSize ClientSize(int outerHeight);
+
+  // Builds the window and everything it owns, in start-up order. `programFolder`
+  // holds the program file; its Plugins folder is the catalogue.
+  MainWindow(Dialogs& dialogs, const QString& programFolder, const QStringList& commandLine = {},
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  // The start-up actions that follow construction: file-type registration,
+  // no maximize box, the phone list, the menu entries that need a file
+  // disabled, the Plugins folder ensured, dropped files accepted.
+  void runStartUpActions();
+
+  [[nodiscard]] vostrel::Patcher& patcher() { return m_patcher; }
+  [[nodiscard]] SecondaryWindows& secondaryWindows() { return m_secondary; }
+  [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
+  [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
+  [[nodiscard]] bool expanded() const { return m_expanded; }
+  [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)); }
+
+  // Commands.
+  void openFirmware();
+  void fileChosen(const QString& path);
+  void phoneChosen(int item);
+  void revisionShown();
+  void pluginRowSelected(int row);
+  void patch();
+  void save();
+  void clearLog();
+  void openLogLine(int row);
+  void runMenuEntry(int index);
+
+  // The name the first save dialog proposes.
+  [[nodiscard]] QString suggestedSaveName() const;
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct PluginInfo {
+    QString author;
+    QString ported;
+    QString details;
+  };
+
+  void buildControls();
+  void buildMenu();
+  void wireCatalogue();
+  void applyLayout();
+  void hotkey(Hotkeys::Key key);
+  void showLogMenu(const QPoint& globalPosition);
+  [[nodiscard]] QString selectedPhone() const;
+  [[nodiscard]] QString selectedRevision() const;
+
+  Dialogs& m_dialogs;
+  QString m_programFolder;
+  vostrel::Patcher m_patcher;
+  SecondaryWindows m_secondary;
+  vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
+
+  QWidget* m_client = nullptr;
+  QLabel* m_cidLabel = nullptr;
+  QLineEdit* m_fileNameBox = nullptr;
+  QGroupBox* m_phoneGroup = nullptr;
+  QComboBox* m_phoneList = nullptr;
+  QListView* m_log = nullptr;
+  MessageLogModel* m_logModel = nullptr;
+  QTabWidget* m_revisionTabs = nullptr;
+  PluginTable* m_pluginTable = nullptr;
+  QPushButton* m_openButton = nullptr;
+  QPushButton* m_patchButton = nullptr;
+  QPushButton* m_saveButton = nullptr;
+  QScrollArea* m_infoPanel = nullptr;
+  std::array<QLabel*, 3> m_infoLabels{};
+  std::array<QAction*, kMenuEntries> m_menuEntries{};
+  GradientMenuStyle* m_menuStyle = nullptr;
+  GradientMenuStyle* m_logMenuStyle = nullptr;
+
+  Hotkeys* m_hotkeys = nullptr;
+  QTimer m_splashFadeTimer;
+  QTimer m_splashCloseTimer;
+  SingleInstance* m_instance = nullptr;
+
+  // Rows and info records of the plugin table, in step.
+  std::vector<PluginInfo> m_pluginInfo;
+  QList<QTreeWidgetItem*> m_newRows;
+  bool m_listingRevisions = false;
+
+  bool m_fileChosen = false;
+  bool m_expanded = false;
+  QString m_openName;
+  std::optional<QString> m_saveName;  // nothing until the first save dialog
+};
+
+}  // namespace vostrel::gui

@@ -1,0 +1,20 @@
+#pragma once
+// What the main window asks of the windows it calls up but that are built
+// elsewhere (plugin list, download, help, About box, splash).
+// The owner of those windows connects these when it creates them; a command
+// whose window is not connected does nothing.
+
+#include <functional>
+
+namespace vostrel::gui {
+
+struct SecondaryWindows {
+  std::function<void()> showServerPluginList;                 // menu entry 8
+  std::function<void()> downloadPlugins;                      // menu entry 9
+  std::function<void()> showHelp;                             // menu entry 11
+  std::function<void()> showAbout;                            // menu entry 12
+  std::function<void()> startSplashFading;                    // one second after start
+  std::function<void()> closeSplash;                          // one second after that
+};
+
+}  // namespace vostrel::gui

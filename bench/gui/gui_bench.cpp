@@ -1,0 +1,145 @@
+// Speed of the main window, run offscreen unless QT_QPA_PLATFORM says else.
+//
+//  BM_StartUpToWindow     the vostrel program beside the demo tree, from the
+//                         process start until its window is shown with the
+//                         phone list filled and it has closed again
+//  BM_PatchRunWindow      choosing a 64 MiB image and patching it with one
+//                         plugin of 100,000 changes, the log view filled
+//  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
+//  BM_ListRevision2000    a revision of 2,000 plugin files shown in the table
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QListView>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include "app/gui/dialogs.h"
+#include "app/gui/main_window.h"
+#include "bench/bench_data.h"
+
+namespace vostrel::bench {
+namespace {
+
+// The runs ask nothing; a box would be a fault of the set-up.
+class SilentDialogs final : public gui::Dialogs {
+ public:
+  int boxes = 0;
+  void setOwner(QWidget*) override {}
+  void showMessage(std::string_view, std::string_view, BoxIcon) override { ++boxes; }
+  std::optional<QString> chooseFileToOpen(const QString&, const QString&) override { return std::nullopt; }
+  std::optional<QString> chooseFileToSave(const QString&, const QString&) override { return std::nullopt; }
+  bool askYesNo(const QString&, const QString&) override { return false; }
+};
+
+QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+void BM_StartUpToWindow(benchmark::State& state) {
+  QTemporaryDir scratch;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  }
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
+  environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
+  for (auto _ : state) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(scratch.path());
+    program.start(QStringLiteral(VOSTREL_PROGRAM_PATH), {});
+    if (!program.waitForFinished(30000) || program.exitCode() != 0) {
+      state.SkipWithError("the program did not start and quit");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_StartUpToWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+constexpr std::size_t kChanges = 100000;
+
+// A program folder whose Plugins tree holds the 100,000-change plugin.
+const QString& PatchProgramFolder() {
+  static const QString folder = [] {
+    const auto root = Workspace() / "gui_patch";
+    const auto revision = root / "Plugins" / kPhone / kRevision;
+    std::filesystem::create_directories(revision);
+    std::filesystem::copy_file(ManyChangePlugin(kChanges), revision / "many.vrx",
+                               std::filesystem::copy_options::overwrite_existing);
+    return Q(root);
+  }();
+  return folder;
+}
+
+void BM_PatchRunWindow(benchmark::State& state) {
+  SilentDialogs dialogs;
+  gui::MainWindow window(dialogs, PatchProgramFolder());
+  window.runStartUpActions();
+  window.show();
+  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
+  if (table->topLevelItemCount() != 1) {
+    state.SkipWithError("the plugin is not listed");
+    return;
+  }
+  table->topLevelItem(0)->setCheckState(0, Qt::Checked);
+  const QString image = Q(ImageFile());
+  auto* log = window.findChild<QListView*>(QStringLiteral("messageLog"));
+  for (auto _ : state) {
+    window.fileChosen(image);  // a fresh image, so that every change applies again
+    window.patch();
+    QCoreApplication::processEvents();  // the view takes in the new rows
+  }
+  state.counters["log lines"] = log->model()->rowCount();
+  if (dialogs.boxes != 0 || window.patcher().tally().notFound != 0) state.SkipWithError("changes did not apply");
+}
+BENCHMARK(BM_PatchRunWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_PatchRunCli(benchmark::State& state) {
+  const QStringList arguments{QStringLiteral("patch"), Q(ImageFile()), Q(ManyChangePlugin(kChanges))};
+  for (auto _ : state) {
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.start(QStringLiteral(VOSTREL_CLI_PATH), arguments);
+    if (!cli.waitForFinished(60000) || cli.exitCode() != 0) {
+      state.SkipWithError("vostrel-cli failed");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_PatchRunCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_ListRevision2000(benchmark::State& state) {
+  constexpr std::size_t kPlugins = 2000;
+  SilentDialogs dialogs;
+  gui::MainWindow window(dialogs, Q(PluginTree(kPlugins).parent_path()));
+  window.runStartUpActions();
+  window.show();
+  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
+  for (auto _ : state) {
+    window.revisionShown();
+    QCoreApplication::processEvents();
+  }
+  if (table->topLevelItemCount() != static_cast<int>(kPlugins)) state.SkipWithError("not every plugin was listed");
+}
+BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vostrel::bench
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir data;
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());  // the windows register the file type there
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,124 @@
+// The hex viewer's redraw: every scroll step (an arrow, each of its repeats,
+// each mouse move of a dragged thumb) clears the three panes and draws the
+// whole view again. Measured offscreen on a 64 MiB image:
+//  - BM_ScrollStep: one step of the scroll bar, clear and redraw of a plain view;
+//  - BM_ThumbDrag: the same with the position jumping through the whole image;
+//  - BM_ShowBlock: doShowBlock of an 8-byte block (status texts included);
+//  - BM_ViewContents: the view's contents alone, without painting.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hexview/gui/hex_scroll_bar.h"
+#include "hexview/gui/hex_viewer.h"
+#include "hexview/hex_view.h"
+#include "text/hex.h"
+
+namespace vostrel {
+namespace {
+
+constexpr std::size_t kImageSize = std::size_t{64} << 20;
+
+// A 64 MiB image of pseudo-random bytes from a fixed seed, loaded through a
+// file in a temporary folder that is removed at once.
+class BenchImage {
+ public:
+  BenchImage() {
+    std::string folder = (std::filesystem::temp_directory_path() / "vostrel-hexbench-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) std::abort();
+    const std::filesystem::path file = std::filesystem::path(folder) / "firmware.bin";
+    std::vector<char> bytes(kImageSize);
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (char& byte : bytes) {
+      state ^= state << 13;
+      state ^= state >> 7;
+      state ^= state << 17;
+      byte = static_cast<char>(state);
+    }
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    image.doOpen(file);
+    std::filesystem::remove_all(folder);
+  }
+  FirmwareImage image;
+};
+
+FirmwareImage& Image() {
+  static BenchImage bench;
+  return bench.image;
+}
+
+void BM_ScrollStep(benchmark::State& state) {
+  HexViewer viewer(Image());
+  viewer.doShowStart();
+  auto* bar = viewer.findChild<HexScrollBar*>(QStringLiteral("scrollBar"));
+  int p = 0x1000;
+  for (auto _ : state) {
+    bar->setValue(++p);  // a real change: the bar reports it and the view redraws
+    benchmark::DoNotOptimize(viewer.view().cells().data());
+  }
+  if (viewer.view().cells().size() != 224) state.SkipWithError("the view is not full");
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_ThumbDrag(benchmark::State& state) {
+  HexViewer viewer(Image());
+  viewer.doShowStart();
+  auto* bar = viewer.findChild<HexScrollBar*>(QStringLiteral("scrollBar"));
+  const int last = bar->maximum() - 14;
+  int p = 0;
+  for (auto _ : state) {
+    p = (p + 40009) % last;  // far jumps: every view reads bytes from a cold part of the image
+    bar->setValue(p);
+    benchmark::DoNotOptimize(viewer.view().cells().data());
+  }
+}
+BENCHMARK(BM_ThumbDrag)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_ShowBlock(benchmark::State& state) {
+  HexViewer viewer(Image());
+  HexBlock block;
+  block.offset = 0x31800;
+  block.bytes = "FFFFFFFFFFFFFFFF";
+  block.startText = "00031800";
+  block.endText = "00031807";
+  block.sizeText = "8";
+  block.patchedText = "Yes";
+  for (auto _ : state) {
+    viewer.doShowBlock(block);
+    benchmark::DoNotOptimize(viewer.view().cells().data());
+  }
+}
+BENCHMARK(BM_ShowBlock)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_ViewContents(benchmark::State& state) {
+  HexView view(Image());
+  std::uint32_t p = 0x1000;
+  for (auto _ : state) {
+    view.ClearView();
+    view.DrawPlainView(++p);
+    benchmark::DoNotOptimize(view.cells().data());
+  }
+}
+BENCHMARK(BM_ViewContents)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+}  // namespace
+}  // namespace vostrel
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,164 @@
+// The real dialogs and the look of the menus.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+
+#include "app/gui/gradient_menu_style.h"
+#include "app/gui/qt_dialogs.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace vostrel::gui::test {
+namespace {
+
+// Calls `act` on the modal dialog once it is open.
+template <class Dialog>
+void WhenOpen(const std::function<void(Dialog&)>& act) {
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || !dialog->isVisible()) return;
+    timer->stop();
+    timer->deleteLater();
+    act(*dialog);
+  });
+  timer->start();
+}
+
+QStringList ButtonTexts(QMessageBox& box) {
+  QStringList texts;
+  for (QAbstractButton* button : box.buttons()) texts << button->text().remove(QLatin1Char('&'));
+  texts.sort();
+  return texts;
+}
+
+TEST(QtDialogsTest, MessageBoxShowsTextCaptionIconAndOk) {
+  struct Case {
+    vostrel::BoxIcon icon;
+    QMessageBox::Icon expected;
+  };
+  for (const Case c : {Case{vostrel::BoxIcon::None, QMessageBox::NoIcon},
+                       Case{vostrel::BoxIcon::Information, QMessageBox::Information},
+                       Case{vostrel::BoxIcon::Warning, QMessageBox::Warning}}) {
+    SCOPED_TRACE(static_cast<int>(c.icon));
+    QtDialogs dialogs;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon{};
+    QStringList buttons;
+    WhenOpen<QMessageBox>([&](QMessageBox& box) {
+      title = box.windowTitle();
+      text = box.text();
+      icon = box.icon();
+      buttons = ButtonTexts(box);
+      box.buttons().first()->click();
+    });
+    dialogs.showMessage("Первая строка\n    вторая", "  Заголовок", c.icon);
+    EXPECT_EQ(title, QStringLiteral("  Заголовок"));
+    EXPECT_EQ(text, QStringLiteral("Первая строка\n    вторая"));
+    EXPECT_EQ(icon, c.expected);
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("OK")}));
+  }
+}
+
+TEST(QtDialogsTest, QuestionAnswersYesOrNoInRussian) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes);
+    QtDialogs dialogs;
+    QStringList buttons;
+    WhenOpen<QMessageBox>([&](QMessageBox& box) {
+      buttons = ButtonTexts(box);
+      box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    });
+    EXPECT_EQ(dialogs.askYesNo(QStringLiteral("Заменить?"), QStringLiteral("Сохранить как:")), yes);
+    EXPECT_EQ(buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+  }
+}
+
+TEST(QtDialogsTest, FileDialogsOfferAllFilesAndTheProposedName) {
+  TempFolder folder;
+  const QString existing = folder.write(QStringLiteral("firmware.bin"), "x");
+  struct Case {
+    const char* name;
+    bool save;
+    QString proposed;
+    std::optional<QString> choose;  // nothing: cancel
+  };
+  const Case cases[] = {
+      {"open", false, existing, existing},
+      {"open cancelled", false, QStringLiteral("Main File"), std::nullopt},
+      {"save", true, folder.path(QStringLiteral("Main_A_B_patched.bin")),
+       folder.path(QStringLiteral("Main_A_B_patched.bin"))},
+      {"save over a file", true, existing, existing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QtDialogs dialogs;
+    QString title;
+    QStringList filters;
+    QString proposedText;
+    bool saving = false;
+    WhenOpen<QFileDialog>([&](QFileDialog& dialog) {
+      title = dialog.windowTitle();
+      filters = dialog.nameFilters();
+      saving = dialog.acceptMode() == QFileDialog::AcceptSave;
+      if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) proposedText = name->text();
+      if (c.choose) {
+        dialog.selectFile(*c.choose);
+        QMetaObject::invokeMethod(&dialog, "accept");
+      } else {
+        dialog.reject();
+      }
+    });
+    const QString dialogTitle = QStringLiteral("Заголовок");
+    const std::optional<QString> answer =
+        c.save ? dialogs.chooseFileToSave(dialogTitle, c.proposed) : dialogs.chooseFileToOpen(dialogTitle, c.proposed);
+    EXPECT_EQ(title, dialogTitle);
+    EXPECT_EQ(filters, QStringList({QStringLiteral("All (*)")}));
+    EXPECT_EQ(saving, c.save);
+    EXPECT_EQ(proposedText, QFileInfo(c.proposed).fileName());
+    EXPECT_EQ(answer, c.choose) << "a save over a file is not asked about here";
+  }
+}
+
+// The menus' own drawing: the base colour at the left edge, white at the
+// right, the highlight under the mouse.
+TEST(MenuStyleTest, EntriesRunFromTheBaseColourToWhite) {
+  for (const QColor base : {GradientMenuStyle::kSilver, GradientMenuStyle::kGrey}) {
+    SCOPED_TRACE(base.name().toStdString());
+    GradientMenuStyle style(base);
+    QMenu menu;
+    menu.setStyle(&style);
+    QAction* first = menu.addAction(QStringLiteral("Открыть              O"));
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Выход                  Q"));
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    const QRect entry = menu.actionGeometry(first);
+    EXPECT_EQ(entry.height(), GradientMenuStyle::kEntryHeight);
+
+    QImage picture = menu.grab().toImage();
+    const int y = entry.top() + 2;
+    EXPECT_NEAR(QColor(picture.pixel(entry.left(), y)).red(), base.red(), 4);
+    EXPECT_EQ(QColor(picture.pixel(entry.right(), y)), QColor(Qt::white));
+    const int middle = QColor(picture.pixel(entry.left() + entry.width() / 2, y)).red();
+    EXPECT_GT(middle, base.red());
+    EXPECT_LT(middle, 255);
+
+    menu.setActiveAction(first);
+    picture = menu.grab().toImage();
+    EXPECT_EQ(QColor(picture.pixel(entry.right() - 3, y)), menu.palette().color(QPalette::Active, QPalette::Highlight));
+    menu.close();
+  }
+}
+
+}  // namespace
+}  // namespace vostrel::gui::test

@@ -1,0 +1,346 @@
+// Start-up: the window and its controls as they first appear, the menu, the
+// program's entry ("/ih", the Plugins folder, shutdown), the file-type
+// registration and the notice between instances.
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QUuid>
+
+#include "app/gui/file_type_registration.h"
+#include "app/gui/gradient_menu_style.h"
+#include "app/gui/program.h"
+#include "app/gui/single_instance.h"
+#include "tests/gui/gui_test_support.h"
+
+namespace vostrel::gui::test {
+namespace {
+
+using StartUpTest = WindowTest;
+
+QString Spaces(int count) { return QString(count, QLatin1Char(' ')); }
+
+TEST_F(StartUpTest, ControlsStartInTheirPlacesWithTheirTexts) {
+  writePlugin(QStringLiteral("PhoneB"), QStringLiteral("R1"), QStringLiteral("a.vrx"), {});
+  writePlugin(QStringLiteral("PhoneA"), QStringLiteral("R1"), QStringLiteral("a.vrx"), {});
+  MainWindow& w = window();
+
+  struct Control {
+    const char* name;
+    QRect geometry;
+    bool enabled;
+    bool visible;
+    const char* textProperty;
+    const char* text;
+  };
+  const Control controls[] = {
+      {"fileNameBox", {5, 20, 430, 20}, false, true, "text", "Имя файла"},
+      {"phoneGroup", {490, 0, 129, 53}, true, true, "title", "Модель телефона"},
+      {"phoneList", {500, 20, 110, 21}, true, true, "currentText", ""},
+      {"messageLog", {5, 60, 190, 240}, true, true, nullptr, nullptr},
+      {"revisionTabs", {205, 60, 430, 240}, true, true, nullptr, nullptr},
+      {"pluginTable", {210, 85, 420, 210}, true, true, nullptr, nullptr},
+      {"openButton", {65, 315, 120, 30}, true, true, "text", "Открыть"},
+      {"patchButton", {240, 315, 120, 30}, false, true, "text", "Пропатчить"},
+      {"saveButton", {420, 315, 120, 30}, false, true, "text", "Сохранить"},
+      {"pluginInfoPanel", {5, 305, 630, 85}, true, false, nullptr, nullptr},
+  };
+  for (const Control& control : controls) {
+    SCOPED_TRACE(control.name);
+    auto* widget = find<QWidget>(control.name);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), control.geometry);
+    EXPECT_EQ(widget->isEnabled(), control.enabled);
+    EXPECT_EQ(widget->isVisible(), control.visible);
+    if (control.textProperty != nullptr) {
+      EXPECT_EQ(widget->property(control.textProperty).toString(), QString::fromUtf8(control.text));
+    }
+  }
+  auto* cid = find<QLabel>("cidLabel");
+  EXPECT_EQ(cid->pos(), QPoint(365, 3));
+  EXPECT_TRUE(cid->text().isEmpty());
+
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("SonyEricsson Vostrel"));
+  EXPECT_FALSE(w.windowIcon().isNull());
+  EXPECT_EQ(w.minimumSize(), w.maximumSize()) << "fixed size";
+  EXPECT_EQ(w.centralWidget()->size(), QSize(640, 366));
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(w.frameGeometry().topLeft(), QPoint(screen.width() / 2 - 323, screen.height() / 2 - 205));
+  EXPECT_FALSE(w.windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(w.windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_TRUE(w.acceptDrops());
+  EXPECT_EQ(QFontMetrics(w.font()).height(), 14) << "a font of size 8 has a 14-pixel cell";
+
+  auto* phones = find<QComboBox>("phoneList");
+  QStringList items;
+  for (int i = 0; i < phones->count(); ++i) items << phones->itemText(i);
+  EXPECT_EQ(items, QStringList({QStringLiteral("Не выбрано"), QStringLiteral("PhoneA"), QStringLiteral("PhoneB")}));
+  EXPECT_EQ(phones->currentIndex(), -1);
+  EXPECT_FALSE(phones->isEditable());
+
+  EXPECT_EQ(find<QTabWidget>("revisionTabs")->count(), 0);
+  auto* table = find<QTreeWidget>("pluginTable");
+  EXPECT_EQ(table->topLevelItemCount(), 0);
+  EXPECT_EQ(table->headerItem()->text(0), QStringLiteral("Плагин"));
+  EXPECT_EQ(table->headerItem()->text(1), QStringLiteral("Описание"));
+  EXPECT_EQ(table->columnWidth(0), 130);
+  EXPECT_EQ(table->columnWidth(1), 286);
+  EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(find<QListView>("messageLog")->model()->rowCount(), 0);
+}
+
+TEST_F(StartUpTest, MenuFollowsItsTemplate) {
+  MainWindow& w = window();
+  struct Entry {
+    int index;
+    QString text;
+    bool enabled;
+    bool picture;
+  };
+  const Entry entries[] = {
+      {0, QStringLiteral("Файл"), true, false},
+      {1, QStringLiteral("Открыть") + Spaces(14) + QStringLiteral("O"), true, true},
+      {2, QStringLiteral("Hex Viewer") + Spaces(11) + QStringLiteral("H"), false, true},
+      {3, QStringLiteral("Пропатчить") + Spaces(9) + QStringLiteral("P"), false, true},
+      {4, QStringLiteral("Сохранить как") + Spaces(4) + QStringLiteral("S"), false, true},
+      {5, QString(), true, false},
+      {6, QStringLiteral("Выход") + Spaces(18) + QStringLiteral("Q"), true, true},
+      {7, QStringLiteral("Обновление"), true, false},
+      {8, QStringLiteral("Список доступных плагинов"), true, true},
+      {9, QStringLiteral("Загрузить доступные..."), true, true},
+      {10, QStringLiteral("Помощь"), true, false},
+      {11, QStringLiteral("Помощь"), true, true},
+      {12, QStringLiteral("О программе"), true, true},
+  };
+  for (const Entry& entry : entries) {
+    SCOPED_TRACE(entry.index);
+    QAction* action = w.menuEntry(entry.index);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), entry.text);
+    EXPECT_EQ(action->isEnabled(), entry.enabled);
+    EXPECT_EQ(action->isSeparator(), entry.index == 5);
+    EXPECT_EQ(!action->icon().isNull(), entry.picture);
+    if (entry.picture) {
+      EXPECT_EQ(action->icon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
+    }
+  }
+
+  // Three menus, each holding the entries up to the next one.
+  const QList<QAction*> top = w.menuBar()->actions();
+  ASSERT_EQ(top.size(), 3);
+  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6}, {8, 9}, {11, 12}};
+  for (std::size_t m = 0; m < children.size(); ++m) {
+    SCOPED_TRACE(m);
+    ASSERT_NE(top[static_cast<qsizetype>(m)]->menu(), nullptr);
+    QList<QAction*> expected;
+    for (const int index : children[m]) expected << w.menuEntry(index);
+    EXPECT_EQ(top[static_cast<qsizetype>(m)]->menu()->actions(), expected);
+    auto* style = qobject_cast<GradientMenuStyle*>(top[static_cast<qsizetype>(m)]->menu()->style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->base(), GradientMenuStyle::kSilver);
+  }
+}
+
+TEST_F(StartUpTest, ExitEntryClosesTheWindowWithoutAQuestion) {
+  MainWindow& w = window();
+  ASSERT_TRUE(w.isVisible());
+  w.menuEntry(6)->trigger();
+  EXPECT_FALSE(w.isVisible());
+  EXPECT_TRUE(dialogs.calls.empty());
+}
+
+TEST_F(StartUpTest, EntriesOfWindowsStillToComeDoNothing) {
+  MainWindow& w = window();
+  for (const int index : {0, 2, 5, 7, 8, 9, 10, 11, 12}) {
+    SCOPED_TRACE(index);
+    w.runMenuEntry(index);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(dialogs.calls.empty());
+  }
+  // Connected, they are called.
+  int shown = 0;
+  w.secondaryWindows().showAbout = [&] { ++shown; };
+  w.menuEntry(12)->trigger();
+  EXPECT_EQ(shown, 1);
+}
+
+// The program's entry, run in this process with the dialogs of the script.
+struct ProgramCase {
+  const char* name;
+  QStringList arguments;
+  bool pluginsInWorkingFolder;
+  bool debugBoxOnly;
+};
+
+void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
+
+class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(ProgramTest, EntryShowsTheDebugBoxOrStartsTheWindow) {
+  const ProgramCase& c = GetParam();
+  TempFolder program;
+  TempFolder work;
+  TempFolder data;
+  const QString previous = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(work.path()));
+  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+  if (c.pluginsInWorkingFolder) work.write(QStringLiteral("Plugins"), "a file will do");
+
+  ScriptedDialogs dialogs;
+  int shown = 0;
+  bool registeredWhenShown = false;
+  const int code = RunVostrel(c.arguments, dialogs, program.path(), [&](MainWindow& window) {
+    ++shown;
+    registeredWhenShown = QFileInfo::exists(data.path(DesktopEntryPath()));
+    QTimer::singleShot(0, &window, &QWidget::close);
+  });
+  QDir::setCurrent(previous);
+
+  EXPECT_EQ(code, 0);
+  if (c.debugBoxOnly) {
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("Debug Info"));
+    EXPECT_EQ(dialogs.calls[0].text, QString::fromUtf8(ui_text::kCredit));
+    EXPECT_EQ(dialogs.calls[0].icon, vostrel::BoxIcon::None);
+    EXPECT_EQ(dialogs.owner, nullptr);
+    EXPECT_EQ(shown, 0);
+    EXPECT_TRUE(QDir(data.path()).isEmpty()) << "nothing registered";
+  } else {
+    EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(registeredWhenShown);
+  }
+  // The folder is made beside the program unless the working folder has one.
+  const bool made = QFileInfo(program.path(QStringLiteral("Plugins"))).isDir();
+  EXPECT_EQ(made, !c.debugBoxOnly && !c.pluginsInWorkingFolder);
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    EXPECT_EQ(qobject_cast<MainWindow*>(widget), nullptr) << "the window is destroyed at the end";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, ProgramTest,
+    ::testing::Values(
+        ProgramCase{"DebugSwitch", {QStringLiteral("vostrel"), QStringLiteral("/ih")}, false, true},
+        ProgramCase{"SwitchInCapitals", {QStringLiteral("vostrel"), QStringLiteral("/IH")}, false, false},
+        ProgramCase{"SwitchSecond", {QStringLiteral("vostrel"), QStringLiteral("a.vrx"), QStringLiteral("/ih")}, false,
+                    false},
+        ProgramCase{"PluginFileArgument", {QStringLiteral("vostrel"), QStringLiteral("/tmp/x/Some.vrx")}, false, false},
+        ProgramCase{"PluginsInWorkingFolder", {QStringLiteral("vostrel")}, true, false}),
+    [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+
+// The built program itself, copied into a folder of its own and started from
+// another one: the Plugins folder and the registration follow the program file.
+TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
+  TempFolder root;
+  const QString program = root.path(QStringLiteral("program folder/vostrel"));
+  ASSERT_TRUE(QDir().mkpath(root.path(QStringLiteral("program folder"))));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VOSTREL_PROGRAM_PATH), program));
+  ASSERT_TRUE(QDir().mkpath(root.path(QStringLiteral("work"))));
+
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path(QStringLiteral("data")));
+  environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(root.path(QStringLiteral("work")));
+  process.start(program, {});
+  ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+  EXPECT_TRUE(QFileInfo(root.path(QStringLiteral("program folder/Plugins"))).isDir());
+  EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("work/Plugins"))));
+  const QString entry = QString::fromUtf8(root.read(QStringLiteral("data/") + DesktopEntryPath()));
+  EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f\n"))) << entry.toStdString();
+}
+
+TEST(FileTypeRegistrationTest, DesktopEntryQuotesTheProgram) {
+  struct Case {
+    QString program;
+    QString exec;
+  };
+  const Case cases[] = {
+      {QStringLiteral("/opt/vostrel/vostrel"), QStringLiteral("Exec=\"/opt/vostrel/vostrel\" %f")},
+      {QStringLiteral("/home/a b/vostrel"), QStringLiteral("Exec=\"/home/a b/vostrel\" %f")},
+      {QStringLiteral("/x/100%/v"), QStringLiteral("Exec=\"/x/100%%/v\" %f")},
+      {QStringLiteral("/x/\"q\"/$v`"), QStringLiteral("Exec=\"/x/\\\\\"q\\\\\"/\\\\$v\\\\`\" %f")},
+      {QStringLiteral("/x/back\\slash"), QStringLiteral("Exec=\"/x/back\\\\\\\\slash\" %f")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program.toStdString());
+    const QStringList lines = QString::fromUtf8(DesktopEntryText(c.program)).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(c.exec)) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("MimeType=application/x-vostrelid032;")));
+  }
+}
+
+TEST(FileTypeRegistrationTest, WritesUnderTheUserDataFolderAndFailsSilently) {
+  TempFolder home;
+  const QByteArray previousHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  struct Case {
+    const char* name;
+    QString xdg;
+    QString folder;
+    bool writable;
+  };
+  const QString file = home.write(QStringLiteral("plain-file"), "x");
+  const Case cases[] = {
+      {"absolute", home.path(QStringLiteral("data")), home.path(QStringLiteral("data")), true},
+      {"unset", QString(), home.path(QStringLiteral(".local/share")), true},
+      {"relative", QStringLiteral("relative/data"), home.path(QStringLiteral(".local/share")), true},
+      {"a file", file, file, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qputenv("XDG_DATA_HOME", c.xdg.toLocal8Bit());
+    EXPECT_EQ(UserDataFolder(), c.folder);
+    RegisterFileType(QStringLiteral("/opt/vostrel/vostrel"));
+    if (!c.writable) {
+      EXPECT_TRUE(QFileInfo(c.folder).isFile());
+      continue;
+    }
+    QFile mime(c.folder + QLatin1Char('/') + MimePackagePath());
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(mime.readAll());
+    EXPECT_TRUE(xml.contains(QStringLiteral("<mime-type type=\"application/x-vostrelid032\">")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<glob pattern=\"*.vrx\"/>")));
+    EXPECT_TRUE(xml.contains(QStringLiteral("<comment>Плагин Vostrel`a</comment>")));
+    EXPECT_TRUE(QFileInfo::exists(c.folder + QLatin1Char('/') + DesktopEntryPath()));
+  }
+  qputenv("HOME", previousHome);
+}
+
+TEST(SingleInstanceTest, ASecondInstanceHandsOverItsCommandLineAndRunsOn) {
+  const QString name = QStringLiteral("VostrelTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  SingleInstance first(name, {QStringLiteral("vostrel")});
+  QSignalSpy received(&first, &SingleInstance::commandLineReceived);
+  SingleInstance second(name, {QStringLiteral("vostrel"), QStringLiteral("/tmp/Some plugin.vrx")});
+  EXPECT_TRUE(first.isFirst());
+  EXPECT_FALSE(second.isFirst());
+  ASSERT_TRUE(received.wait(5000));
+  EXPECT_EQ(received.at(0).at(0).toStringList(),
+            QStringList({QStringLiteral("vostrel"), QStringLiteral("/tmp/Some plugin.vrx")}));
+}
+
+}  // namespace
+}  // namespace vostrel::gui::test
