@@ -4,16 +4,27 @@
 
 namespace vostrel {
 
-void MessageLog::append(std::string_view line) {
-  LogEntry entry;
+namespace {
+
+void Split(std::string_view line, LogEntry& entry) {
   const auto split = line.find(kNbsp);
+  entry.text.assign(line.substr(0, split));
   if (split == std::string_view::npos) {
-    entry.text = line;
+    entry.hex.clear();
   } else {
-    entry.text = line.substr(0, split);
-    entry.hex = line.substr(split + kNbsp.size());
+    entry.hex.assign(line.substr(split + kNbsp.size()));
   }
-  m_entries.push_back(std::move(entry));
+}
+
+}  // namespace
+
+void MessageLog::append(std::string_view line) {
+  if (!m_keep) {
+    Split(line, m_passing);  // reuses the strings' memory
+    if (onAppended) onAppended(m_passing);
+    return;
+  }
+  Split(line, m_entries.emplace_back());
   if (onAppended) onAppended(m_entries.back());
 }
 

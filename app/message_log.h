@@ -26,11 +26,18 @@ class MessageLog {
   void append(std::string_view line);
   void clear();
 
+  // Whether lines are kept after onAppended (the default). The window shows
+  // them later; a terminal prints each one once and keeps none, which spares
+  // a hundred thousand entries on a big plugin.
+  void keepEntries(bool keep) noexcept { m_keep = keep; }
+
   [[nodiscard]] const std::vector<LogEntry>& entries() const noexcept { return m_entries; }
   [[nodiscard]] std::size_t size() const noexcept { return m_entries.size(); }
 
  private:
   std::vector<LogEntry> m_entries;
+  LogEntry m_passing;  // the line being handed on when none are kept
+  bool m_keep = true;
 };
 
 }  // namespace vostrel

@@ -1,5 +1,8 @@
 #include "app/patcher.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include "text/cp1251.h"
 #include "text/file_io.h"
 
@@ -38,6 +41,7 @@ void Patcher::wire() {
 
   runner.FileName = [this] { return image.SizeR(); };
   runner.Pos = [this](std::uint32_t offset) { image.doPosition(offset); };
+  runner.Upcoming = [this](std::uint32_t offset) { image.prefetch(offset); };
   runner.onMulti = [this](std::int32_t index) { changeStep(ChangeTag{std::int64_t{index}}); };
   runner.onSkipped = [this](std::int64_t count) {
     m_tally.skipped += count;
@@ -53,7 +57,14 @@ void Patcher::wire() {
   applier.Pos = [this](std::uint64_t position) { image.doPosition(position); };
   applier.onReplace = [this](const ChangeTag& tag) {
     ++m_tally.applied;
-    writeResult(tag, " ... Ok -> " + std::to_string(counter.Result()) + " bytes", true);
+    // Built on the stack: no allocation per change.
+    constexpr std::string_view kOk = " ... Ok -> ";
+    constexpr std::string_view kBytes = " bytes";
+    char outcome[64];
+    char* end = std::copy(kOk.begin(), kOk.end(), outcome);
+    end = std::to_chars(end, outcome + sizeof outcome, counter.Result()).ptr;
+    end = std::copy(kBytes.begin(), kBytes.end(), end);
+    writeResult(tag, std::string_view(outcome, static_cast<std::size_t>(end - outcome)), true);
   };
   applier.onEvent4 = [this](const ChangeTag& tag) {
     ++m_tally.notFound;
@@ -106,12 +117,14 @@ void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
 
 void Patcher::writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex) {
   writeHeaderIfAsked(tag);
-  std::string line = "h";
-  line += Cp1251ToUtf8(runner.Of().value_or(""));
+  std::string& line = m_line;
+  line.clear();
+  line.push_back('h');
+  if (const auto& offset = runner.Of()) AppendCp1251AsUtf8(line, *offset);
   line += outcome;
   if (withHex) {
     line += kNbsp;
-    line += image.HexFromFile().value_or("");
+    if (const auto& hex = image.HexFromFile()) line += *hex;
   }
   log.append(line);
 }

@@ -95,6 +95,7 @@ class Patcher {
 
   MessageBoxes& m_boxes;
   PatchTally m_tally;
+  std::string m_line;  // the result line being built, reused for every change
 };
 
 }  // namespace vostrel

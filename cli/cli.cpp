@@ -119,13 +119,16 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
 
   StderrBoxes boxes(err);
   Patcher patcher(programFolder, boxes);
+  patcher.log.keepEntries(false);
+  std::string printed;  // one write per line, in a buffer kept for every line
   patcher.log.onAppended = [&](const LogEntry& entry) {
-    Print(out, entry.text);
+    printed.assign(entry.text);
     if (found && !entry.hex.empty()) {
-      std::fputc('\t', out);
-      Print(out, entry.hex);
+      printed.push_back('\t');
+      printed.append(entry.hex);
     }
-    std::fputc('\n', out);
+    printed.push_back('\n');
+    Print(out, printed);
   };
 
   patcher.log.clear();
@@ -195,18 +198,22 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   std::string infoRow;
   catalogue.CurTooltip = [&](const std::string& row) { infoRow = row; };
   catalogue.PlugssList = [&](const std::string& row) {
-    std::string line = row;
-    const auto tabify = [](std::string& text, std::size_t from, std::size_t count) {
+    std::string line;
+    // Appends text with its first `count` no-break spaces turned into tabs.
+    const auto appendTabbed = [&line](std::string_view text, std::size_t count) {
       for (std::size_t n = 0; n < count; ++n) {
-        const auto at = text.find(kNbsp, from);
-        if (at == std::string::npos) return;
-        text.replace(at, kNbsp.size(), "\t");
-        from = at + 1;
+        const auto at = text.find(kNbsp);
+        if (at == std::string_view::npos) break;
+        line.append(text.substr(0, at));
+        line.push_back('\t');
+        text.remove_prefix(at + kNbsp.size());
       }
+      line.append(text);
     };
-    tabify(line, 0, 1);  // the row's first separator ends the file name, as in the window's table
-    tabify(infoRow, 0, 2);
-    PrintLine(out, line + "\t" + infoRow);
+    appendTabbed(row, 1);  // the row's first separator ends the file name, as in the window's table
+    line.push_back('\t');
+    appendTabbed(infoRow, 2);
+    PrintLine(out, line);
   };
   catalogue.doSearPlug("\\" + positional[1]);
   return kAllApplied;

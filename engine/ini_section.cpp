@@ -1,10 +1,14 @@
 #include "engine/ini_section.h"
 
-#include <cstring>
+#include <array>
+#include <cstdint>
 
 namespace vostrel {
 
 namespace {
+
+// Rows past the highest index seen that a new numbered key may still open.
+constexpr std::size_t kTableSlack = 1024;
 
 constexpr char Fold(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -20,6 +24,38 @@ std::string_view Unquote(std::string_view value) noexcept {
     return value.substr(1, value.size() - 2);
   }
   return value;
+}
+
+// The bytes the line scanner stops at: line ends, '=' and NUL.
+constexpr auto kScannerStops = [] {
+  std::array<bool, 256> stops{};
+  stops['\n'] = stops['\r'] = stops['='] = stops['\0'] = true;
+  return stops;
+}();
+
+// One line of the text, found in a single pass over its bytes.
+struct ScannedLine {
+  const char* end = nullptr;     // its CR or LF, or the text's end
+  const char* equals = nullptr;  // its first '=', if any
+  bool hasNul = false;
+};
+
+ScannedLine ScanLine(const char* from, const char* end) noexcept {
+  ScannedLine line;
+  const char* p = from;
+  for (;;) {
+    while (p != end && !kScannerStops[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || *p == '\n' || *p == '\r') {
+      line.end = p;
+      return line;
+    }
+    if (*p == '\0') {
+      line.hasNul = true;
+    } else if (line.equals == nullptr) {
+      line.equals = p;
+    }
+    ++p;
+  }
 }
 
 }  // namespace
@@ -51,17 +87,45 @@ bool IniSection::FoldEqual::operator()(std::string_view a, std::string_view b) c
   return EqualsFolded(a, b);
 }
 
-IniSection::IniSection(std::string text, std::string_view name)
-    : m_text(std::make_shared<const std::string>(std::move(text))) {
+IniSection::IniSection(std::string text, std::string_view name) : IniSection(LargeString(text), name, {}) {}
+
+IniSection::IniSection(LargeString text, std::string_view name, const NumberedBases& numberedBases)
+    : m_text(std::make_shared<const LargeString>(std::move(text))), m_bases(numberedBases) {
+  parse(*m_text, name);
+}
+
+std::optional<IniSection::NumberedKey> IniSection::numberedKey(std::string_view key) const noexcept {
+  for (std::size_t which = 0; which < m_bases.size(); ++which) {
+    const std::string_view base = m_bases[which];
+    if (base.empty() || key.size() <= base.size() || Fold(key.front()) != Fold(base.front()) ||
+        !EqualsFolded(key.substr(0, base.size()), base)) {
+      continue;
+    }
+    const std::string_view digits = key.substr(base.size());
+    if (digits.front() == '0' || digits.size() > 10) return std::nullopt;
+    std::int64_t index = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      index = index * 10 + (c - '0');
+    }
+    if (index > INT32_MAX) return std::nullopt;
+    return NumberedKey{which, static_cast<std::int32_t>(index)};
+  }
+  return std::nullopt;
+}
+
+void IniSection::parse(std::string_view all, std::string_view name) {
   const std::string_view wanted = TrimBlanks(name);
-  const std::string_view all = *m_text;
+  // A numbered change takes some ninety bytes of text: size the table once.
+  if (!m_bases[0].empty()) m_table.reserve(all.size() / 64 + 1);
   bool inside = false;
-  std::size_t start = 0;
-  while (start < all.size()) {
-    std::size_t end = start;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
-    const std::string_view line = TrimBlanks(all.substr(start, end - start));
-    start = end + 1;
+  const char* next = all.data();
+  const char* const end = next + all.size();
+  while (next < end) {
+    const ScannedLine scanned = ScanLine(next, end);
+    const std::string_view raw(next, static_cast<std::size_t>(scanned.end - next));
+    next = scanned.end == end ? end : scanned.end + 1;
+    const std::string_view line = TrimBlanks(raw);
     if (line.empty()) continue;
 
     if (line.front() == '[') {
@@ -74,19 +138,74 @@ IniSection::IniSection(std::string text, std::string_view name)
     }
     if (!inside) continue;
 
-    const auto equals = line.find('=');
-    const std::string_view key = TrimBlanks(CutAtNul(line.substr(0, equals)));
+    // Trimming takes only blanks, so the raw line's first '=' is the line's.
+    const auto cut = [&scanned](std::string_view part) { return scanned.hasNul ? CutAtNul(part) : part; };
+    const char* const lineEnd = line.data() + line.size();
+    const char* const equals = scanned.equals;
+    std::string_view key = line;
     std::string_view value;
-    if (equals != std::string_view::npos) {
-      value = Unquote(TrimBlanks(CutAtNul(line.substr(equals + 1))));
+    if (equals != nullptr) {
+      key = std::string_view(line.data(), static_cast<std::size_t>(equals - line.data()));
+      value = Unquote(TrimBlanks(cut(std::string_view(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1)))));
       if (value.size() > kValueLimit) value = value.substr(0, kValueLimit);
     }
-    m_keys.try_emplace(key, value);  // the first occurrence wins
+    add(TrimBlanks(cut(key)), value);
+  }
+  moveCoveredKeysToTable();
+}
+
+void IniSection::add(std::string_view key, std::string_view value) {
+  if (const auto numbered = numberedKey(key)) {
+    const auto index = static_cast<std::size_t>(numbered->index);
+    if (index < m_table.size() || index <= kTableSlack + m_tableKeys / 2) {
+      while (m_table.size() <= index) m_table.emplace_back();
+      TableRow& row = m_table[index];
+      const auto bit = static_cast<std::uint8_t>(1u << numbered->which);
+      if ((row.present & bit) == 0) {  // the first occurrence wins
+        row.present |= bit;
+        row.value[numbered->which] = value;
+        ++m_tableKeys;
+      }
+      return;
+    }
+  }
+  m_keys.try_emplace(key, value);  // the first occurrence wins
+}
+
+void IniSection::moveCoveredKeysToTable() {
+  // A numbered key that went to the map when its index was far away came
+  // before any copy of it in the table: it wins, and from here on every
+  // numbered key the table covers is found in the table only.
+  for (auto it = m_keys.begin(); it != m_keys.end();) {
+    const auto numbered = numberedKey(it->first);
+    if (!numbered || static_cast<std::size_t>(numbered->index) >= m_table.size()) {
+      ++it;
+      continue;
+    }
+    TableRow& row = m_table[static_cast<std::size_t>(numbered->index)];
+    const auto bit = static_cast<std::uint8_t>(1u << numbered->which);
+    if ((row.present & bit) == 0) ++m_tableKeys;
+    row.present |= bit;
+    row.value[numbered->which] = it->second;
+    it = m_keys.erase(it);
   }
 }
 
+std::optional<std::string_view> IniSection::findNumbered(std::size_t which, std::int32_t index) const {
+  if (index > 0 && static_cast<std::size_t>(index) < m_table.size()) {
+    const TableRow& row = m_table[static_cast<std::size_t>(index)];
+    if ((row.present & (1u << which)) == 0) return std::nullopt;
+    return row.value[which];
+  }
+  return find(std::string(m_bases[which]) + std::to_string(index));
+}
+
 std::optional<std::string_view> IniSection::find(std::string_view key) const {
-  const auto it = m_keys.find(TrimBlanks(key));
+  key = TrimBlanks(key);
+  if (const auto numbered = numberedKey(key); numbered && static_cast<std::size_t>(numbered->index) < m_table.size()) {
+    return findNumbered(numbered->which, numbered->index);
+  }
+  const auto it = m_keys.find(key);
   if (it == m_keys.end()) return std::nullopt;
   return it->second;
 }

@@ -10,24 +10,7 @@ namespace vostrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kChangeKeys = {"Offset", "SearchData", "ReplaceData"};
-
-// The index of a numbered change key ("Offset12" gives 12), or 0 when key is
-// not one. Only the spelling the runner asks for counts: no leading zeros.
-std::int32_t NumberedIndex(std::string_view key) {
-  for (std::string_view base : kChangeKeys) {
-    if (key.size() <= base.size() || !EqualsFolded(key.substr(0, base.size()), base)) continue;
-    const std::string_view digits = key.substr(base.size());
-    if (digits.front() == '0' || digits.size() > 10) return 0;
-    std::int64_t value = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return 0;
-      value = value * 10 + (c - '0');
-    }
-    return value > INT32_MAX ? 0 : static_cast<std::int32_t>(value);
-  }
-  return 0;
-}
+constexpr IniSection::NumberedBases kChangeKeys = {"Offset", "SearchData", "ReplaceData"};
 
 }  // namespace
 
@@ -47,10 +30,9 @@ std::int32_t ReadDecimal(std::string_view text) noexcept {
 }
 
 PluginFile::PluginFile(IniSection section) : m_section(std::move(section)) {
-  m_section.forEachKey([this](std::string_view key) {
-    if (const std::int32_t index = NumberedIndex(key); index > 0) m_numbered.push_back(index);
-  });
-  std::sort(m_numbered.begin(), m_numbered.end());
+  m_section.forEachNumberedIndex([this](std::int32_t index) { m_numbered.push_back(index); });
+  // Mostly in order already: the table gives its indices in order.
+  if (!std::is_sorted(m_numbered.begin(), m_numbered.end())) std::sort(m_numbered.begin(), m_numbered.end());
   m_numbered.erase(std::unique(m_numbered.begin(), m_numbered.end()), m_numbered.end());
 }
 
@@ -62,12 +44,14 @@ std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) co
 }
 
 PluginFile::PluginFile(const std::filesystem::path& path) {
-  std::string text;
+  LargeString text;
   (void)ReadWholeFile(path, text);  // a missing file reads as one without keys
-  *this = FromText(std::move(text));
+  *this = PluginFile(IniSection(std::move(text), kSection, kChangeKeys));
 }
 
-PluginFile PluginFile::FromText(std::string text) { return PluginFile(IniSection(std::move(text), kSection)); }
+PluginFile PluginFile::FromText(std::string text) {
+  return PluginFile(IniSection(LargeString(text), kSection, kChangeKeys));
+}
 
 std::int32_t PluginFile::Multi() const { return ReadDecimal(m_section.value("Multi")); }
 
@@ -77,12 +61,22 @@ std::string PluginFile::KeyName(std::string_view base, std::int32_t index) {
   return name;
 }
 
+PluginFile::ChangeTexts PluginFile::changeTexts(std::int32_t index) const {
+  if (index <= 0) {
+    return {m_section.value(KeyName(kChangeKeys[0], index)), m_section.value(KeyName(kChangeKeys[1], index)),
+            m_section.value(KeyName(kChangeKeys[2], index))};
+  }
+  return {m_section.findNumbered(0, index).value_or(""), m_section.findNumbered(1, index).value_or(""),
+          m_section.findNumbered(2, index).value_or("")};
+}
+
 ChangeEntry PluginFile::change(std::int32_t index) const {
+  const ChangeTexts texts = changeTexts(index);
   ChangeEntry entry;
-  entry.offsetText = value(KeyName(kChangeKeys[0], index));
+  entry.offsetText = texts.offset;
   entry.offset = HexToInt(entry.offsetText);
-  entry.searchText = value(KeyName(kChangeKeys[1], index));
-  entry.replaceText = value(KeyName(kChangeKeys[2], index));
+  entry.searchText = texts.search;
+  entry.replaceText = texts.replace;
   return entry;
 }
 

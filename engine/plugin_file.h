@@ -9,7 +9,8 @@
 //
 // The file is read and parsed once; every key lookup afterwards works on that
 // copy. Texts stay Windows-1251 bytes. A missing or unreadable file reads as a
-// file without keys.
+// file without keys. Big plugins hold a hundred thousand changes, so the change
+// keys are looked up by number rather than by name.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,11 +51,22 @@ class PluginFile {
   [[nodiscard]] static std::string KeyName(std::string_view base, std::int32_t index);
   [[nodiscard]] ChangeEntry change(std::int32_t index) const;
 
+  // The texts of change i as views into the file's text, which lives as long
+  // as this object; empty texts for absent keys.
+  struct ChangeTexts {
+    std::string_view offset;
+    std::string_view search;
+    std::string_view replace;
+  };
+  [[nodiscard]] ChangeTexts changeTexts(std::int32_t index) const;
+
   // The largest index i >= 1 for which any of the numbered change keys exists,
   // or 0 when there is none. Every change past it reads alike (empty texts).
   [[nodiscard]] std::int32_t lastNumberedChange() const noexcept {
     return m_numbered.empty() ? 0 : m_numbered.back();
   }
+  // Every index >= 1 that has any numbered change key, in increasing order.
+  [[nodiscard]] const std::vector<std::int32_t>& numberedChanges() const noexcept { return m_numbered; }
   // The smallest index >= from that has any numbered change key, if any.
   // Changes between two such indices read alike too.
   [[nodiscard]] std::optional<std::int32_t> nextNumberedChange(std::int64_t from) const;

@@ -34,6 +34,12 @@ class PluginRunner {
   std::function<void(std::uint32_t offset)> Pos;
   std::function<void(std::int32_t index)> onMulti;
   std::function<void(std::int64_t count)> onSkipped;
+  // A hint raised before each numbered change with the offset of the change
+  // kLookAhead steps later (whether inside the image or not), so that the
+  // image's bytes there can be on their way into the cache meanwhile: big
+  // plugins visit the image at random. It must change nothing.
+  std::function<void(std::uint32_t offset)> Upcoming;
+  static constexpr std::int32_t kLookAhead = 8;
 
   void StorePlNm(const std::filesystem::path& path);
   void doPl();

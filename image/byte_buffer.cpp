@@ -1,9 +1,9 @@
 #include "image/byte_buffer.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "text/large_pages.h"
 
 namespace vostrel {
 
@@ -16,7 +16,7 @@ std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step 
 ByteBuffer::~ByteBuffer() { release(); }
 
 void ByteBuffer::release() noexcept {
-  if (m_data != nullptr) ::munmap(m_data, m_capacity);
+  UnmapLargePages(m_data, m_capacity);
   m_data = nullptr;
   m_size = 0;
   m_capacity = 0;
@@ -24,14 +24,10 @@ void ByteBuffer::release() noexcept {
 
 bool ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= m_capacity) return true;
-  // Anonymous mappings arrive zeroed; asking for large pages lets the kernel
-  // back the image with 2 MiB pages instead of faulting it in 4 KiB at a time.
+  // Mapped memory arrives zeroed, in large pages where the system has them.
   const std::size_t rounded = RoundUp(capacity, kLargePage);
-  void* memory = ::mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) return false;
-#ifdef MADV_HUGEPAGE
-  ::madvise(memory, rounded, MADV_HUGEPAGE);
-#endif
+  void* memory = MapLargePages(rounded);
+  if (memory == nullptr) return false;
   auto* bytes = static_cast<std::uint8_t*>(memory);
   if (m_size > 0) std::memcpy(bytes, m_data, m_size);
   const std::size_t size = m_size;

@@ -95,17 +95,19 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
 }
 
 void FirmwareImage::doConvert() {
-  m_hex.reset();
   const long long wanted = End ? End() : 0;
-  if (wanted <= 0) return;
+  if (wanted <= 0) {
+    m_hex.reset();
+    return;
+  }
   const auto count = static_cast<std::size_t>(wanted);
   const std::size_t inside = m_position < size() ? std::min(count, size() - m_position) : 0;
-  std::string hex;
-  hex.reserve(2 * count);
+  // The text is rebuilt in place: no allocation per change.
+  std::string& hex = m_hex ? *m_hex : m_hex.emplace();
+  hex.clear();
   AppendHex(hex, m_bytes.data() + m_position, inside);
   hex.append(2 * (count - inside), '0');
   m_position += inside;
-  m_hex = std::move(hex);
 }
 
 void FirmwareImage::doPosition(std::uint64_t position) {

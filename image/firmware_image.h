@@ -67,6 +67,11 @@ class FirmwareImage {
   std::optional<std::uint8_t> readByte() noexcept;
   // Writes one byte at the position and advances; at the end it appends.
   void writeByte(std::uint8_t byte);
+  // Asks the processor to fetch the bytes at offset into its cache; nothing
+  // else changes.
+  void prefetch(std::uint64_t offset) const noexcept {
+    if (offset < size()) __builtin_prefetch(m_bytes.data() + offset);
+  }
 
  private:
   void fail(std::string_view text);

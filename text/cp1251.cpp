@@ -49,9 +49,7 @@ int ByteFor(char32_t cp) {
 
 }  // namespace
 
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
@@ -60,6 +58,12 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
       AppendUtf8(out, CodePoint(byte));
     }
   }
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  AppendCp1251AsUtf8(out, bytes);
   return out;
 }
 

@@ -15,6 +15,8 @@ inline constexpr std::string_view kNbsp = "\xC2\xA0";
 
 // Every byte becomes its character; 0x98, unassigned, becomes U+0098.
 [[nodiscard]] std::string Cp1251ToUtf8(std::string_view bytes);
+// The same, appended to out.
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes);
 
 // Every character becomes its byte; a character the code page cannot hold, and
 // a malformed UTF-8 sequence, becomes '?'.

@@ -33,9 +33,8 @@ std::string TemporaryName(const std::filesystem::path& target) {
   return target.string() + suffix;
 }
 
-}  // namespace
-
-bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
+template <typename String>
+bool ReadInto(const std::filesystem::path& path, String& out) {
   out.clear();
   // O_NONBLOCK: a named pipe without a writer is refused below instead of
   // waiting for ever; regular files read as usual.
@@ -58,6 +57,12 @@ bool ReadWholeFile(const std::filesystem::path& path, std::string& out) {
   out.resize(done);
   return true;
 }
+
+}  // namespace
+
+bool ReadWholeFile(const std::filesystem::path& path, std::string& out) { return ReadInto(path, out); }
+
+bool ReadWholeFile(const std::filesystem::path& path, LargeString& out) { return ReadInto(path, out); }
 
 std::string WriteFileAtomically(const std::filesystem::path& path, const void* data,
                                 std::size_t size) {

@@ -1,16 +1,26 @@
 #include "text/hex.h"
 
+#include <array>
+
 namespace vostrel {
 
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-int DigitValue(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of each hex digit, -1 for every other byte; a table instead of
+// comparisons, as offsets are read a hundred thousand at a time.
+constexpr auto kDigitValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+  for (int i = 0; i < 6; ++i) {
+    values['a' + i] = static_cast<signed char>(10 + i);
+    values['A' + i] = static_cast<signed char>(10 + i);
+  }
+  return values;
+}();
+
+int DigitValue(char c) noexcept { return kDigitValues[static_cast<unsigned char>(c)]; }
 }  // namespace
 
 std::uint32_t HexToInt(std::string_view text) noexcept {

@@ -43,6 +43,24 @@ TEST(MessageLog, SplitsALineAtItsFirstNoBreakSpace) {
   }
 }
 
+TEST(MessageLog, WithoutKeepingEntriesEveryLineIsStillHandedOn) {
+  MessageLog log;
+  log.keepEntries(false);
+  std::vector<LogEntry> appended;
+  log.onAppended = [&](const LogEntry& entry) { appended.push_back(entry); };
+  log.append("h0012AB34 ... Ok -> 4 bytes" + kNb + "12AB34CD");
+  log.append("Patched 4 bytes of 6 target");  // the previous line's hex must not linger
+  log.append("a" + kNb + "b" + kNb + "c");
+  EXPECT_EQ(log.size(), 0u);
+  ASSERT_EQ(appended.size(), 3u);
+  EXPECT_EQ(appended[0].text, "h0012AB34 ... Ok -> 4 bytes");
+  EXPECT_EQ(appended[0].hex, "12AB34CD");
+  EXPECT_EQ(appended[1].text, "Patched 4 bytes of 6 target");
+  EXPECT_EQ(appended[1].hex, "");
+  EXPECT_EQ(appended[2].text, "a");
+  EXPECT_EQ(appended[2].hex, "b" + kNb + "c");
+}
+
 TEST(MessageLog, ClearRemovesEveryEntry) {
   MessageLog log;
   int cleared = 0;

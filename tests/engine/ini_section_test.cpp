@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vostrel {
 namespace {
@@ -97,6 +100,78 @@ TEST(IniSection, ReadsLikeTheProfileRoutines) {
     }
     EXPECT_EQ(std::string(section.value(c.key)), c.value.value_or(""));
   }
+}
+
+// Keys of numbered bases live in a table by index; every rule must read the
+// same there. The cases' keys include these bases.
+const IniSection::NumberedBases kBases = {"A", "Offset", "SearchData"};
+
+TEST(IniSection, ReadsNumberedKeysByTheSameRules) {
+  for (const ReaderCase& c : kReaderCases) {
+    SCOPED_TRACE(c.name);
+    const IniSection section(LargeString(c.text), c.section, kBases);
+    const auto found = section.find(c.key);
+    EXPECT_EQ(found.has_value(), c.value.has_value());
+    EXPECT_EQ(std::string(section.value(c.key)), c.value.value_or(""));
+  }
+  struct Case {
+    std::string text;
+    std::string key;
+    std::optional<std::string> value;
+  };
+  const Case cases[] = {
+      {"A1=x\r\na1=y\r\n", "A1", "x"},
+      {"A1=x\r\n", " a1 ", "x"},
+      {"A12=x\r\n", "A1", std::nullopt},
+      {"A01=x\r\n", "A01", "x"},  // a leading zero makes an ordinary key
+      {"A01=x\r\n", "A1", std::nullopt},
+      {"A0=x\r\n", "A0", "x"},
+      {"A1x=x\r\n", "A1x", "x"},
+      {"A2147483647=x\r\n", "A2147483647", "x"},
+      {"A2147483648=x\r\n", "A2147483648", "x"},
+      {"A99999999999=x\r\n", "A99999999999", "x"},
+      {"Offset3=x\r\nSearchData3=y\r\n", "SearchData3", "y"},
+      {"Offset3\r\n", "Offset3", ""},
+      {"Offset3=\"q\"\r\n", "Offset3", "q"},
+      {"Offs\0et3=x\r\n"s, "Offs", "x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const IniSection section(LargeString("[Plugin]\r\n" + c.text), "Plugin", kBases);
+    const auto found = section.find(c.key);
+    EXPECT_EQ(found.has_value(), c.value.has_value());
+    EXPECT_EQ(std::string(section.value(c.key)), c.value.value_or(""));
+  }
+}
+
+TEST(IniSection, TheFirstOccurrenceOfANumberedKeyWinsWhereverItIsKept) {
+  // A far index goes to the hash map first; once later keys have grown the
+  // table past it, a second copy lands in the table and must not win.
+  std::string text = "[Plugin]\r\nOffset5000=first\r\nOffset900000=far\r\n";
+  for (int i = 1; i <= 6000; ++i) {
+    text += "Offset" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
+    text += "SearchData" + std::to_string(i) + "=S" + std::to_string(i) + "\r\n";
+  }
+  text += "Offset5000=second\r\nSearchData7=again\r\n";
+  const IniSection section(LargeString(text), "Plugin", kBases);
+  EXPECT_EQ(section.value("Offset5000"), "first");
+  EXPECT_EQ(section.findNumbered(1, 5000).value_or("absent"), "first");
+  EXPECT_EQ(section.value("offset900000"), "far");
+  EXPECT_EQ(section.findNumbered(1, 900000).value_or("absent"), "far");
+  EXPECT_EQ(section.findNumbered(1, 6001).value_or("absent"), "absent");
+  EXPECT_EQ(section.findNumbered(2, 7).value_or("absent"), "S7");
+  EXPECT_EQ(section.value("SEARCHDATA4321"), "S4321");
+  EXPECT_EQ(section.findNumbered(0, 1).value_or("absent"), "absent");
+  EXPECT_EQ(section.keyCount(), 12001u);
+
+  std::vector<std::int32_t> indices;
+  section.forEachNumberedIndex([&](std::int32_t index) { indices.push_back(index); });
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  ASSERT_EQ(indices.size(), 6001u);
+  EXPECT_EQ(indices.front(), 1);
+  EXPECT_EQ(indices[5999], 6000);
+  EXPECT_EQ(indices.back(), 900000);
 }
 
 TEST(IniSection, TellsWhetherTheSectionWasFound) {

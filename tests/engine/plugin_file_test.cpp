@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -100,6 +101,38 @@ TEST(PluginFile, AMissingFileOrSectionHasNoKeys) {
     EXPECT_EQ(change.searchText, "");
     EXPECT_EQ(change.replaceText, "");
   }
+}
+
+TEST(PluginFile, ABigPluginReadsEveryChange) {
+  // Past a megabyte the text and its tables live in large pages.
+  constexpr int kChanges = 40000;
+  std::string text = "[Plugin]\r\nMulti=" + std::to_string(kChanges) + "\r\n";
+  for (int i = 0; i < kChanges; ++i) {
+    const std::string suffix = i == 0 ? "" : std::to_string(i);
+    char offset[16];
+    std::snprintf(offset, sizeof offset, "%08X", i * 16);
+    text += "Offset" + suffix + "=" + offset + "\r\nSearchData" + suffix + "=AABBCCDD\r\nReplaceData" + suffix + "=" +
+            std::to_string(i) + "\r\n";
+  }
+  text += "SearchData39999=later copy\r\n";
+  ASSERT_GT(text.size(), std::size_t{1} << 20);
+  test::TempFolder folder;
+  const PluginFile plugin(folder.write("big.vrx", text));
+  EXPECT_EQ(plugin.Multi(), kChanges);
+  EXPECT_EQ(plugin.lastNumberedChange(), kChanges - 1);
+  EXPECT_EQ(plugin.numberedChanges().size(), std::size_t{kChanges - 1});
+  for (const int index : {0, 1, 9, 10, 12345, kChanges - 1}) {
+    SCOPED_TRACE(index);
+    const ChangeEntry entry = plugin.change(index);
+    EXPECT_EQ(entry.offset, static_cast<std::uint32_t>(index * 16));
+    EXPECT_EQ(entry.searchText, "AABBCCDD");
+    EXPECT_EQ(entry.replaceText, std::to_string(index));
+    const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
+    EXPECT_EQ(texts.offset, entry.offsetText);
+    EXPECT_EQ(texts.search, entry.searchText);
+    EXPECT_EQ(texts.replace, entry.replaceText);
+  }
+  EXPECT_EQ(plugin.change(kChanges).offsetText, "");
 }
 
 TEST(PluginFile, FileTextStaysWindows1251Bytes) {

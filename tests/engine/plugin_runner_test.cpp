@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "text/hex.h"
 
 namespace vostrel {
 namespace {
@@ -247,6 +248,40 @@ TEST_F(PluginRunnerTest, GapsBetweenNumberedKeysShareOneThousandAlikeChanges) {
     EXPECT_EQ(keyedRun, c.keyedRun);
     EXPECT_EQ(skipped, c.skipped);
   }
+}
+
+// The look-ahead hint names the offset of the change kLookAhead steps later,
+// before each numbered change, and changes nothing the run sees.
+TEST_F(PluginRunnerTest, UpcomingNamesTheOffsetOfAChangeAhead) {
+  constexpr std::int32_t kMulti = 20;
+  static_assert(PluginRunner::kLookAhead < kMulti);
+  std::string text = "[Plugin]\r\nMulti=" + std::to_string(kMulti) + "\r\nOffset=10\r\n";
+  for (std::int32_t i = 1; i < kMulti; ++i) {
+    if (i != 12) text += "Offset" + std::to_string(i) + "=" + std::to_string(100 + i) + "\r\n";
+  }
+  const auto path = folder.write("ahead.vrx", text);
+  imageSize = 0x1000;  // every change inside: each raises Pos and onMulti
+  runner.StorePlNm(path);
+  runner.doPl();
+  const std::vector<std::string> without = events;
+
+  std::vector<std::string> hints;
+  runner.Upcoming = [&](std::uint32_t offset) {
+    hints.push_back(std::to_string(events.size()) + ": " + std::to_string(offset));
+  };
+  events.clear();
+  runner.StorePlNm(path);
+  runner.doPl();
+  EXPECT_EQ(events, without);
+
+  // Change i runs with two events (Pos, onMulti) after the first Pos of change 0.
+  std::vector<std::string> expected;
+  for (std::int32_t i = 1; i + PluginRunner::kLookAhead < kMulti; ++i) {
+    const std::int32_t ahead = i + PluginRunner::kLookAhead;
+    const std::uint32_t offset = ahead == 12 ? 0 : HexToInt(std::to_string(100 + ahead));
+    expected.push_back(std::to_string(1 + 2 * (i - 1)) + ": " + std::to_string(offset));
+  }
+  EXPECT_EQ(hints, expected);
 }
 
 }  // namespace
