@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,17 +145,30 @@ TEST(FirmwareImage, AFailedLoadEmptiesTheImageAndRecordsSizeZero) {
 }
 
 TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads files without read permission";
   test::TempFolder folder;
   const auto locked = folder.write("locked.bin", test::FirmwareBytes(64));
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  FirmwareImage image;
-  LoadEvents events(image);
-  image.doOpen(locked);
-  EXPECT_EQ(events.events, (std::vector<std::string>{"FileError " + std::string(FirmwareImage::kUnreadableText) +
-                                                     " | File stream Error"}));
-  EXPECT_EQ(image.SizeR(), 0u);
-  EXPECT_EQ(image.size(), 0u);
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // the file can be seen, not read
+
+  const auto loadsAsUnreadable = [&] {
+    FirmwareImage image;
+    LoadEvents events(image);
+    image.doOpen(locked);
+    return events.events == std::vector<std::string>{"FileError " + std::string(FirmwareImage::kUnreadableText) +
+                                                     " | File stream Error"} &&
+           image.SizeR() == 0u && image.size() == 0u;
+  };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(loadsAsUnreadable());
+    return;
+  }
+  // Root reads any file: try it as an ordinary user, in a child process.
+  EXPECT_EXIT(
+      {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
+        std::_Exit(loadsAsUnreadable() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
