@@ -1,5 +1,6 @@
 #include "app/gui/showcase.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/gui/main_window.h"
+#include "hexview/gui/hex_viewer.h"
 
 namespace vostrel::gui {
 
@@ -67,8 +69,17 @@ bool RunStep(MainWindow& window, const QString& step) {
     table->setCurrentItem(item);
   } else if (name == QLatin1String("patch")) {
     window.patch();
+  } else if (name == QLatin1String("block")) {
+    const auto& entries = window.patcher().log.entries();
+    const auto line = std::find_if(entries.begin(), entries.end(), [&](const LogEntry& entry) {
+      return QString::fromStdString(entry.text).startsWith(value);
+    });
+    if (line == entries.end()) return Fail(QStringLiteral("no log line ") + value);
+    window.openLogLine(static_cast<int>(line - entries.begin()));
   } else if (name == QLatin1String("shot")) {
     if (!window.grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("hexshot")) {
+    if (!window.hexViewer().grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("quit")) {
     window.close();
   } else if (!name.isEmpty()) {

@@ -9,7 +9,9 @@
 //   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
+//   block=TEXT       double-click the first log line that starts with TEXT
 //   shot=FILE.png    save a picture of the window
+//   hexshot=FILE.png save a picture of the hex viewer
 //   quit             close the window (the program ends)
 //
 // Example:
