@@ -1,30 +1,18 @@
 #include "app/message_log.h"
 
-#include "text/cp1251.h"
-
 namespace vostrel {
 
-namespace {
-
-void Split(std::string_view line, LogEntry& entry) {
-  const auto split = line.find(kNbsp);
-  entry.text.assign(line.substr(0, split));
-  if (split == std::string_view::npos) {
-    entry.hex.clear();
-  } else {
-    entry.hex.assign(line.substr(split + kNbsp.size()));
-  }
+void MessageLog::append(std::string_view text) {
+  m_plain.text.assign(text);  // reuses the string's memory
+  append(m_plain);
 }
 
-}  // namespace
-
-void MessageLog::append(std::string_view line) {
+void MessageLog::append(const LogEntry& entry) {
   if (!m_keep) {
-    Split(line, m_passing);  // reuses the strings' memory
-    if (onAppended) onAppended(m_passing);
+    if (onAppended) onAppended(entry);
     return;
   }
-  Split(line, m_entries.emplace_back());
+  m_entries.push_back(entry);
   if (onAppended) onAppended(m_entries.back());
 }
 

@@ -1,8 +1,5 @@
 #include "app/patcher.h"
 
-#include <algorithm>
-#include <charconv>
-
 #include "text/cp1251.h"
 #include "text/file_io.h"
 
@@ -55,26 +52,14 @@ void Patcher::wire() {
   applier.Stream = [this]() -> FirmwareImage& { return image; };
   applier.Conf_ = [this] { return runner.Confed1_(); };
   applier.Pos = [this](std::uint64_t position) { image.doPosition(position); };
-  applier.onReplace = [this](const ChangeTag& tag) {
-    ++m_tally.applied;
-    // Built on the stack: no allocation per change.
-    constexpr std::string_view kOk = " ... Ok -> ";
-    constexpr std::string_view kBytes = " bytes";
-    char outcome[64];
-    char* end = std::copy(kOk.begin(), kOk.end(), outcome);
-    end = std::to_chars(end, outcome + sizeof outcome, counter.Result()).ptr;
-    end = std::copy(kBytes.begin(), kBytes.end(), end);
-    writeResult(tag, std::string_view(outcome, static_cast<std::size_t>(end - outcome)), true);
-  };
+  applier.onReplace = [this](const ChangeTag& tag) { changeDone(tag, ChangeResult::Applied); };
   applier.onEvent4 = [this](const ChangeTag& tag) {
-    ++m_tally.notFound;
     counter.notFound();
-    writeResult(tag, " ... Not Found", true);
+    changeDone(tag, ChangeResult::NotFound);
   };
   applier.SizeError = [this](const ChangeTag& tag) {
-    ++m_tally.outside;
     counter.notFound();
-    writeResult(tag, " ... No such offset", false);
+    changeDone(tag, ChangeResult::NoSuchOffset);
   };
 
   counter.SStr = [this]() -> const std::string& { return runner.SD(); };
@@ -115,18 +100,43 @@ void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
   }
 }
 
-void Patcher::writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex) {
+void Patcher::changeDone(const ChangeTag& tag, ChangeResult result) {
+  ChangeOutcome outcome;
+  outcome.result = result;
+  if (const auto& offset = runner.Of()) outcome.offsetText = *offset;
+  outcome.offset = runner.OfDig().value_or(0);
+  outcome.expected = runner.SD();
+  if (const auto& hex = image.HexFromFile(); hex && result != ChangeResult::NoSuchOffset) outcome.found = *hex;
+  outcome.bytes = counter.Result();
+
+  m_tally.count(result);
+  if (onChange) onChange(outcome);
+
   writeHeaderIfAsked(tag);
-  std::string& line = m_line;
-  line.clear();
-  line.push_back('h');
-  if (const auto& offset = runner.Of()) AppendCp1251AsUtf8(line, *offset);
-  line += outcome;
-  if (withHex) {
-    line += kNbsp;
-    if (const auto& hex = image.HexFromFile()) line += *hex;
-  }
+  // Built in place: no allocation per change once the strings have grown.
+  LogEntry& line = m_line;
+  line.offsetText.clear();
+  AppendCp1251AsUtf8(line.offsetText, outcome.offsetText);
+  line.text.assign("h");
+  line.text += line.offsetText;
+  AppendOutcomeWords(line.text, outcome);
+  line.hex.assign(outcome.found);
+  line.change = result;
   log.append(line);
+}
+
+void PatchTally::count(ChangeResult result) noexcept {
+  switch (result) {
+    case ChangeResult::Applied:
+      ++applied;
+      break;
+    case ChangeResult::NotFound:
+      ++notFound;
+      break;
+    case ChangeResult::NoSuchOffset:
+      ++outside;
+      break;
+  }
 }
 
 std::string Patcher::HeaderOf(std::string_view path) {

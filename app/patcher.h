@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/change_outcome.h"
 #include "app/message_boxes.h"
 #include "app/message_log.h"
 #include "catalogue/plugin_catalogue.h"
@@ -47,6 +48,7 @@ struct PatchTally {
   std::int64_t notFound = 0;
   std::int64_t outside = 0;
   std::int64_t skipped = 0;
+  void count(ChangeResult result) noexcept;
   [[nodiscard]] bool allApplied() const noexcept { return notFound == 0 && outside == 0 && skipped == 0; }
 };
 
@@ -65,6 +67,9 @@ class Patcher {
 
   // Raised with the CID label's new text ("CID 49", "Unknown CID", ...).
   std::function<void(const std::string&)> onCidLabel;
+  // Raised for every change tried, before its result line is logged. The
+  // texts it points to change with the next change.
+  std::function<void(const ChangeOutcome&)> onChange;
 
   // Loads a firmware file and logs what was found (the log is not cleared here).
   void openFirmware(const std::filesystem::path& path);
@@ -91,11 +96,11 @@ class Patcher {
   void wire();
   void changeStep(const ChangeTag& tag);
   void writeHeaderIfAsked(const ChangeTag& tag);
-  void writeResult(const ChangeTag& tag, std::string_view outcome, bool withHex);
+  void changeDone(const ChangeTag& tag, ChangeResult result);
 
   MessageBoxes& m_boxes;
   PatchTally m_tally;
-  std::string m_line;  // the result line being built, reused for every change
+  LogEntry m_line;  // the result line being built, reused for every change
 };
 
 }  // namespace vostrel

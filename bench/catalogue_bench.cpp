@@ -1,5 +1,5 @@
 // Listing a revision folder of 2,000 plugin files: the folder listing, one
-// read of each file's descriptive keys, and the two rows per file.
+// read of each file's descriptive keys, and one row record per file.
 
 #include <benchmark/benchmark.h>
 
@@ -16,23 +16,18 @@ void BM_CatalogueDoSearPlug(benchmark::State& state) {
   const auto count = static_cast<std::int64_t>(state.range(0));
   PluginCatalogue catalogue(PluginTree(static_cast<std::size_t>(count)));
   std::int64_t rows = 0;
-  std::int64_t tooltips = 0;
   std::size_t characters = 0;
-  catalogue.CurTooltip = [&](const std::string& row) {
-    ++tooltips;
-    characters += row.size();
-  };
-  catalogue.PlugssList = [&](const std::string& row) {
+  catalogue.PlugssList = [&](const PluginRow& row) {
     ++rows;
-    characters += row.size();
+    characters += row.fileName.size() + row.description.size() + row.author.size() + row.ported.size() +
+                  row.details.size();
   };
   catalogue.doStart();
   catalogue.Revision(std::string("\\") + kPhone);
   for (auto _ : state) {
     rows = 0;
-    tooltips = 0;
     catalogue.doSearPlug(std::string("\\") + kRevision);
-    if (rows != count || tooltips != count) {
+    if (rows != count) {
       state.SkipWithError("not every plugin file was listed");
       break;
     }

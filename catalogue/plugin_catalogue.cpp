@@ -87,19 +87,21 @@ void PluginCatalogue::Revision(std::string_view phone) {
 
 void PluginCatalogue::doSearPlug(std::string_view revision) {
   m_revisionFolder = AppendBackslashPath(m_phoneFolder, revision);
-  const std::string nbsp(kNbsp);
   for (const Entry& entry : ListFolder(m_revisionFolder)) {
     if (!entry.plainFile || !IsPluginName(entry.name)) continue;
     const PluginFile plugin(m_revisionFolder / entry.name);
-    const auto text = [&](std::string_view key) { return Cp1251ToUtf8(plugin.section().value(key)); };
-    const std::string author = text("Author");
-    const std::string ported = text("Ported");
-    const std::string description = text("Description");
-    const std::string info = text("info");
-    if (CurTooltip) {
-      CurTooltip("Автор: " + author + nbsp + "Портировал: " + ported + nbsp + "Доп. сведения: " + description);
-    }
-    if (PlugssList) PlugssList(entry.name + nbsp + info);
+    const auto text = [&](std::string_view label, std::string_view key) {
+      std::string shown(label);
+      AppendCp1251AsUtf8(shown, plugin.section().value(key));
+      return shown;
+    };
+    PluginRow row;
+    row.fileName = entry.name;
+    row.description = text("", "info");
+    row.author = text("Автор: ", "Author");
+    row.ported = text("Портировал: ", "Ported");
+    row.details = text("Доп. сведения: ", "Description");
+    if (PlugssList) PlugssList(row);
   }
 }
 

@@ -8,7 +8,7 @@
 // no list of its own. Each level starts from the folder the level above set.
 // Entries whose names begin with '.' are skipped; entries are reported sorted
 // by name (letter case ignored), folders are never entered further.
-// Texts reported are UTF-8 display text; columns are joined by U+00A0.
+// Texts reported are UTF-8 display text.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +18,16 @@
 
 namespace vostrel {
 
+// One plugin file of a revision: its row of the plugin table and its
+// information lines, as shown. Any character may appear in any text.
+struct PluginRow {
+  std::string fileName;
+  std::string description;  // the table's second column: the plugin's "info"
+  std::string author;       // "Автор: " + Author
+  std::string ported;       // "Портировал: " + Ported
+  std::string details;      // "Доп. сведения: " + Description
+};
+
 class PluginCatalogue {
  public:
   // `pluginsFolder` is the program's folder followed by "Plugins".
@@ -26,8 +36,7 @@ class PluginCatalogue {
   std::function<void(const std::string& name)> phones;
   std::function<void(const std::string& name)> onRevis;
   std::function<void(std::int64_t plainFiles)> onEndSearchRev;
-  std::function<void(const std::string& infoRow)> CurTooltip;   // "Автор: …" NBSP "Портировал: …" NBSP "Доп. сведения: …"
-  std::function<void(const std::string& listRow)> PlugssList;   // file name NBSP info
+  std::function<void(const PluginRow& row)> PlugssList;
   std::function<void(const std::string& path)> CurPlugNm;
 
   void doStart();

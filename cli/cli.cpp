@@ -5,7 +5,6 @@
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
 #include "engine/ini_section.h"
-#include "text/cp1251.h"
 
 namespace vostrel::cli {
 
@@ -194,26 +193,8 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
     PrintLine(err, "vostrel-cli: no revision folder " + positional[1] + " for " + positional[0]);
     return kUsageOrFileError;
   }
-  // Each file raises its information row, then its list row.
-  std::string infoRow;
-  catalogue.CurTooltip = [&](const std::string& row) { infoRow = row; };
-  catalogue.PlugssList = [&](const std::string& row) {
-    std::string line;
-    // Appends text with its first `count` no-break spaces turned into tabs.
-    const auto appendTabbed = [&line](std::string_view text, std::size_t count) {
-      for (std::size_t n = 0; n < count; ++n) {
-        const auto at = text.find(kNbsp);
-        if (at == std::string_view::npos) break;
-        line.append(text.substr(0, at));
-        line.push_back('\t');
-        text.remove_prefix(at + kNbsp.size());
-      }
-      line.append(text);
-    };
-    appendTabbed(row, 1);  // the row's first separator ends the file name, as in the window's table
-    line.push_back('\t');
-    appendTabbed(infoRow, 2);
-    PrintLine(out, line);
+  catalogue.PlugssList = [&](const PluginRow& row) {
+    PrintLine(out, row.fileName + '\t' + row.description + '\t' + row.author + '\t' + row.ported + '\t' + row.details);
   };
   catalogue.doSearPlug("\\" + positional[1]);
   return kAllApplied;

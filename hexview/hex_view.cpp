@@ -1,5 +1,8 @@
 #include "hexview/hex_view.h"
 
+#include <algorithm>
+#include <array>
+
 #include "text/cp1251.h"
 #include "text/hex.h"
 
@@ -52,18 +55,14 @@ void HexView::DrawOffset(std::uint32_t v) {
   m_offsetY += kRowPitch;
 }
 
-void HexView::drawImageByte(std::uint8_t byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  const char digits[2] = {kDigits[byte >> 4], kDigits[byte & 0xF]};
-  DrawByte(std::string_view(digits, 2), false);
-}
-
-void HexView::drawBlockContext(std::uint64_t from, std::uint64_t count) {
-  // Positioning past the end would enlarge the image: the bytes there are
-  // drawn as 00 and the position stays where it is.
-  const bool positioned = from < m_image.size();
-  if (positioned) m_image.doPosition(from);
-  for (std::uint64_t i = 0; i < count; ++i) drawImageByte(positioned ? m_image.readByte().value_or(0) : 0);
+void HexView::drawImageBytes(std::uint64_t from, std::size_t count) {
+  std::array<std::uint8_t, kBytesPerView> bytes{};
+  count = std::min(count, bytes.size());
+  m_image.readForDisplay(from, bytes.data(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char digits[2] = {kHexDigits[bytes[i] >> 4], kHexDigits[bytes[i] & 0xF]};
+    DrawByte(std::string_view(digits, 2), false);
+  }
 }
 
 std::uint32_t HexView::DrawBlockView(std::uint32_t offset, std::string_view bytes) {
@@ -76,7 +75,7 @@ std::uint32_t HexView::DrawBlockView(std::uint32_t offset, std::string_view byte
   // one-character piece, which counts as a byte too.
   const std::uint64_t blockBytes = (bytes.size() + 1) / 2;
 
-  drawBlockContext(first, before);
+  drawImageBytes(first, before);
 
   for (std::size_t i = 0; i < bytes.size(); i += 2) {
     // Once the rows run past the panes nothing further can be seen, and no
@@ -88,7 +87,7 @@ std::uint32_t HexView::DrawBlockView(std::uint32_t offset, std::string_view byte
   for (int k = 0; k < kRowsPerView; ++k) DrawOffset(first + static_cast<std::uint32_t>(k * kBytesPerRow));
 
   const std::int64_t after = kBytesPerView - static_cast<std::int64_t>(before + blockBytes);
-  if (after > 0) drawBlockContext(std::uint64_t{offset} + blockBytes, static_cast<std::uint64_t>(after));
+  if (after > 0) drawImageBytes(std::uint64_t{offset} + blockBytes, static_cast<std::size_t>(after));
 
   return first / kBytesPerRow;
 }
@@ -103,15 +102,8 @@ void HexView::DrawPlainView(std::uint32_t p) {
     DrawOffset(static_cast<std::uint32_t>(v));
   }
 
-  if (start > m_image.size()) return;  // never enlarge the image to get there
-  m_image.doPosition(start);
-  const std::uint64_t count =
-      start + kBytesPerView <= recorded ? kBytesPerView : (start < recorded ? recorded - start : 0);
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const auto byte = m_image.readByte();
-    if (!byte) break;
-    drawImageByte(*byte);
-  }
+  if (start >= recorded) return;
+  drawImageBytes(start, static_cast<std::size_t>(std::min<std::uint64_t>(kBytesPerView, recorded - start)));
 }
 
 }  // namespace vostrel

@@ -94,9 +94,9 @@ class HexView {
  private:
   void DrawByte(std::string_view h, bool block);
   void DrawOffset(std::uint32_t v);
-  void drawImageByte(std::uint8_t byte);
-  // Draws `count` ordinary bytes, the image's from `from` on, 00 past its end.
-  void drawBlockContext(std::uint64_t from, std::uint64_t count);
+  // Draws `count` (at most one view of) ordinary bytes, the image's from
+  // `from` on, 00 past its end.
+  void drawImageBytes(std::uint64_t from, std::size_t count);
 
   FirmwareImage& m_image;
   int m_hexX = 0;

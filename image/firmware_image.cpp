@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <new>
 
 #include "text/hex.h"
@@ -135,6 +137,17 @@ void FirmwareImage::doPosition(std::string_view decimalText) {
 std::optional<std::uint8_t> FirmwareImage::readByte() noexcept {
   if (m_position >= size()) return std::nullopt;
   return m_bytes.data()[m_position++];
+}
+
+void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::size_t count) noexcept {
+  std::size_t inside = 0;
+  if (from < size()) {
+    m_position = static_cast<std::size_t>(from);
+    inside = std::min(count, size() - m_position);
+    if (inside > 0) std::memcpy(out, m_bytes.data() + m_position, inside);
+    m_position += inside;
+  }
+  if (count > inside) std::memset(out + inside, 0, count - inside);
 }
 
 void FirmwareImage::writeByte(std::uint8_t byte) {

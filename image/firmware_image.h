@@ -67,6 +67,11 @@ class FirmwareImage {
   std::optional<std::uint8_t> readByte() noexcept;
   // Writes one byte at the position and advances; at the end it appends.
   void writeByte(std::uint8_t byte);
+  // Copies `count` bytes from `from` on into `out` for display. Bytes at or
+  // past the end read as 0, and the image is never enlarged to reach them: the
+  // position moves to `from` only when that lies inside the image, and then
+  // on past the bytes read.
+  void readForDisplay(std::uint64_t from, std::uint8_t* out, std::size_t count) noexcept;
   // Asks the processor to fetch the bytes at offset into its cache; nothing
   // else changes.
   void prefetch(std::uint64_t offset) const noexcept {

@@ -8,11 +8,6 @@
 
 namespace vostrel {
 
-// The no-break space: 0xA0 in Windows-1251, U+00A0 in display text. Rows with
-// several columns travel as one string with this character between them.
-inline constexpr char kNbsp1251 = '\xA0';
-inline constexpr std::string_view kNbsp = "\xC2\xA0";
-
 // Every byte becomes its character; 0x98, unassigned, becomes U+0098.
 [[nodiscard]] std::string Cp1251ToUtf8(std::string_view bytes);
 // The same, appended to out.

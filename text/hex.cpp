@@ -5,7 +5,6 @@
 namespace vostrel {
 
 namespace {
-constexpr char kDigits[] = "0123456789ABCDEF";
 
 // The value of each hex digit, -1 for every other byte; a table instead of
 // comparisons, as offsets are read a hundred thousand at a time.
@@ -36,7 +35,7 @@ std::uint32_t HexToInt(std::string_view text) noexcept {
 std::string IntToHex(std::uint32_t value, int digits) {
   std::string out;
   do {
-    out.insert(out.begin(), kDigits[value & 0xF]);
+    out.insert(out.begin(), kHexDigits[value & 0xF]);
     value >>= 4;
   } while (value != 0);
   if (static_cast<int>(out.size()) < digits) out.insert(0, digits - out.size(), '0');
@@ -48,8 +47,8 @@ void AppendHex(std::string& out, const std::uint8_t* bytes, std::size_t count) {
   out.resize(start + 2 * count);
   char* p = out.data() + start;
   for (std::size_t i = 0; i < count; ++i) {
-    *p++ = kDigits[bytes[i] >> 4];
-    *p++ = kDigits[bytes[i] & 0xF];
+    *p++ = kHexDigits[bytes[i] >> 4];
+    *p++ = kHexDigits[bytes[i] & 0xF];
   }
 }
 

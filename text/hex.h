@@ -10,6 +10,9 @@
 
 namespace vostrel {
 
+// The upper-case hex digits by value.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
+
 // Reads text as an unsigned 32-bit hexadecimal number: digits 0-9, a-f and A-F
 // are taken from the left, the first other character ends the number, there is
 // no prefix ("0x1A" reads as 0), older digits shift out modulo 2^32, and empty

@@ -29,8 +29,8 @@
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_table.h"
 #include "app/gui/single_instance.h"
+#include "app/open_block.h"
 #include "hexview/gui/hex_viewer.h"
-#include "hexview/open_block.h"
 #include "text/cp1251.h"
 
 // Resources of a static library are linked in only when named.
@@ -90,20 +90,6 @@ QString MenuPicture(int entry) {
     default:
       return {};
   }
-}
-
-// The parts of a row string, split at the no-break spaces.
-QStringList Columns(const std::string& row) {
-  QStringList columns;
-  std::string_view rest = row;
-  for (;;) {
-    const auto split = rest.find(vostrel::kNbsp);
-    const std::string_view column = rest.substr(0, split);
-    columns << QString::fromUtf8(column.data(), static_cast<qsizetype>(column.size()));
-    if (split == std::string_view::npos) break;
-    rest.remove_prefix(split + vostrel::kNbsp.size());
-  }
-  return columns;
 }
 
 QStringList LocalFiles(const QMimeData* data) {
@@ -345,20 +331,7 @@ void MainWindow::wireCatalogue() {
     m_listingRevisions = false;
     revisionShown();
   };
-  catalogue.CurTooltip = [this](const std::string& row) {
-    const QStringList texts = Columns(row);
-    m_pluginInfo.push_back({texts.value(0), texts.value(1), texts.value(2)});
-  };
-  catalogue.PlugssList = [this](const std::string& row) {
-    const auto split = row.find(vostrel::kNbsp);
-    const std::string name = row.substr(0, split);
-    const std::string info = split == std::string::npos ? std::string() : row.substr(split + vostrel::kNbsp.size());
-    auto* item = new QTreeWidgetItem({Utf8(name), Utf8(info)});
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
-    item->setCheckState(0, Qt::Unchecked);
-    item->setData(0, Qt::UserRole, QByteArray::fromStdString(name));
-    m_newRows.append(item);
-  };
+  catalogue.PlugssList = [this](const vostrel::PluginRow& row) { m_newRows.append(PluginTable::NewRow(row)); };
   m_patcher.onCidLabel = [this](const std::string& text) {
     m_cidLabel->setText(Utf8(text));
     m_cidLabel->adjustSize();
@@ -493,7 +466,6 @@ void MainWindow::phoneChosen(int item) {
 
 void MainWindow::revisionShown() {
   m_pluginTable->clear();
-  m_pluginInfo.clear();
   m_newRows.clear();
   const int tab = m_revisionTabs->currentIndex();
   const std::string revision =
@@ -509,11 +481,9 @@ void MainWindow::pluginRowSelected(int row) {
     applyLayout();
     m_infoPanel->show();
   }
-  const bool known = row >= 0 && static_cast<std::size_t>(row) < m_pluginInfo.size();
-  const PluginInfo info = known ? m_pluginInfo[static_cast<std::size_t>(row)] : PluginInfo{};
-  const std::array<const QString*, 3> texts{&info.author, &info.ported, &info.details};
+  const QStringList lines = PluginTable::InfoLines(m_pluginTable->topLevelItem(row));
   for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
-    m_infoLabels[i]->setText(*texts[i]);
+    m_infoLabels[i]->setText(lines.value(static_cast<qsizetype>(i)));
     m_infoLabels[i]->adjustSize();
   }
   m_infoPanel->widget()->adjustSize();
@@ -523,7 +493,7 @@ void MainWindow::patch() {
   std::vector<std::string> ticked;
   for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
     const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
-    if (item->checkState(0) == Qt::Checked) ticked.push_back(item->data(0, Qt::UserRole).toByteArray().toStdString());
+    if (item->checkState(0) == Qt::Checked) ticked.push_back(PluginTable::FileName(item));
   }
   m_patcher.patch(ticked);
   m_logModel->flush();

@@ -152,12 +152,6 @@ class MainWindow final : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct PluginInfo {
-    QString author;
-    QString ported;
-    QString details;
-  };
-
   void buildControls();
   void buildMenu();
   void wireCatalogue();
@@ -196,9 +190,7 @@ class MainWindow final : public QMainWindow {
   QTimer m_splashCloseTimer;
   SingleInstance* m_instance = nullptr;
 
-  // Rows and info records of the plugin table, in step.
-  std::vector<PluginInfo> m_pluginInfo;
-  QList<QTreeWidgetItem*> m_newRows;
+  QList<QTreeWidgetItem*> m_newRows;  // rows listed, added to the table at once
   bool m_listingRevisions = false;
 
   bool m_fileChosen = false;

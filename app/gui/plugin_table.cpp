@@ -5,6 +5,30 @@
 
 namespace vostrel::gui {
 
+namespace {
+constexpr int kFileNameRole = Qt::UserRole;
+constexpr int kInfoLinesRole = Qt::UserRole + 1;
+}  // namespace
+
+QTreeWidgetItem* PluginTable::NewRow(const vostrel::PluginRow& row) {
+  auto* item = new QTreeWidgetItem({QString::fromStdString(row.fileName), QString::fromStdString(row.description)});
+  item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren);
+  item->setCheckState(0, Qt::Unchecked);
+  item->setData(0, kFileNameRole, QByteArray::fromStdString(row.fileName));
+  item->setData(0, kInfoLinesRole,
+                QStringList{QString::fromStdString(row.author), QString::fromStdString(row.ported),
+                            QString::fromStdString(row.details)});
+  return item;
+}
+
+std::string PluginTable::FileName(const QTreeWidgetItem* item) {
+  return item != nullptr ? item->data(0, kFileNameRole).toByteArray().toStdString() : std::string();
+}
+
+QStringList PluginTable::InfoLines(const QTreeWidgetItem* item) {
+  return item != nullptr ? item->data(0, kInfoLinesRole).toStringList() : QStringList();
+}
+
 QModelIndex PluginTable::checkBoxAt(const QPoint& position) const {
   const QModelIndex index = indexAt(position);
   if (!index.isValid() || index.column() != 0) return {};

@@ -9,6 +9,7 @@
 
 #include "hexview/gui/hex_pane.h"
 #include "hexview/gui/hex_scroll_bar.h"
+#include "text/hex.h"
 
 namespace vostrel {
 
@@ -86,7 +87,7 @@ HexViewer::HexViewer(FirmwareImage& image, QWidget* parent)
 
   for (int value = 0; value < 256; ++value) {
     const auto byte = static_cast<std::uint8_t>(value);
-    const char digits[3] = {"0123456789ABCDEF"[value >> 4], "0123456789ABCDEF"[value & 0xF], '\0'};
+    const char digits[3] = {kHexDigits[value >> 4], kHexDigits[value & 0xF], '\0'};
     m_hexTexts[byte] = QString::fromLatin1(digits);
     m_charTexts[byte] = QString::fromStdString(ShownCharacter(byte));
   }

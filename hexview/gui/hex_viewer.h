@@ -18,7 +18,7 @@
 #include <array>
 
 #include "hexview/hex_view.h"
-#include "hexview/open_block.h"
+#include "hexview/hex_block.h"
 
 class QLabel;
 

@@ -110,8 +110,17 @@ TEST_F(PatcherTest, APluginRunLogsAHeaderAResultPerChangeAndASummary) {
                              "SearchData1=" + IntToHex(HexToInt(original(0x12AC00, 2)) ^ 0x8000, 4),
                              "ReplaceData1=0000"});
   patcher.openFirmware(firmwarePath);
+  std::vector<std::string> outcomes;  // each outcome's values, copied while they are valid
+  patcher.onChange = [&](const ChangeOutcome& o) {
+    outcomes.push_back(std::to_string(static_cast<int>(o.result)) + " " + std::string(o.offsetText) + " " +
+                       IntToHex(o.offset, 8) + " " + std::string(o.expected) + " " + std::string(o.found) + " " +
+                       std::to_string(o.bytes));
+  };
   patchTicked({"Sample.vrx"});
 
+  EXPECT_EQ(outcomes, (Lines{"0 0012AB34 0012AB34 " + original(0x12AB34, 4) + " " + original(0x12AB34, 4) + " 4",
+                             "1 0012AC00 0012AC00 " + IntToHex(HexToInt(original(0x12AC00, 2)) ^ 0x8000, 4) + " " +
+                                 original(0x12AC00, 2) + " 2"}));
   Lines expected = kLoadLines49;
   expected.insert(expected.end(), {"Sample", "h0012AB34 ... Ok -> 4 bytes", "h0012AC00 ... Not Found",
                                    "Patched 4 bytes of 6 target", ""});
@@ -161,6 +170,11 @@ TEST_F(PatcherTest, OutcomesOfSeveralPluginsInTickedOrder) {
                               "",
                           }));
   EXPECT_EQ(hexOf(start + 7), "");  // "No such offset" carries no bytes
+  EXPECT_EQ(patcher.log.entries()[start + 7].change, ChangeResult::NoSuchOffset);
+  EXPECT_EQ(patcher.log.entries()[start + 12].change, ChangeResult::NotFound);
+  EXPECT_EQ(patcher.log.entries()[start + 1].change, ChangeResult::Applied);
+  EXPECT_EQ(patcher.log.entries()[start + 1].offsetText, "00000100");
+  EXPECT_FALSE(patcher.log.entries()[start].change);  // the header
   EXPECT_EQ(hexOf(start + 12), "");  // an empty search text reads nothing
   EXPECT_EQ(current(0x100, 2), "1111");
   EXPECT_EQ(current(0x200, 3), "222222");

@@ -11,7 +11,7 @@
 namespace vostrel {
 namespace {
 
-const std::string kNb(kNbsp);
+const std::string kNb = "\xC2\xA0";  // the no-break space
 
 // Plugins/
 //   Alpha/ beta/ gamma/          phones (created out of order)
@@ -44,8 +44,10 @@ class PluginCatalogueTest : public testing::Test {
     catalogue.phones = [this](const std::string& name) { events.push_back("phones " + name); };
     catalogue.onRevis = [this](const std::string& name) { events.push_back("onRevis " + name); };
     catalogue.onEndSearchRev = [this](std::int64_t n) { events.push_back("onEndSearchRev " + std::to_string(n)); };
-    catalogue.CurTooltip = [this](const std::string& row) { events.push_back("CurTooltip " + row); };
-    catalogue.PlugssList = [this](const std::string& row) { events.push_back("PlugssList " + row); };
+    catalogue.PlugssList = [this](const PluginRow& row) {
+      events.push_back("PlugssList " + row.fileName + " | " + row.description + " | " + row.author + " | " +
+                       row.ported + " | " + row.details);
+    };
     catalogue.CurPlugNm = [this](const std::string& path) { events.push_back("CurPlugNm " + path); };
   }
 
@@ -78,18 +80,20 @@ TEST_F(PluginCatalogueTest, ListsRevisionsThenCountsThePlainFiles) {
   EXPECT_EQ(events, (std::vector<std::string>{"onEndSearchRev 0"}));
 }
 
-TEST_F(PluginCatalogueTest, ListsEachPluginAsAnInformationRowThenAListRow) {
+TEST_F(PluginCatalogueTest, ListsEachPluginAsARow) {
+  // No-break spaces (0xA0) inside the texts stay part of them.
+  folder.write("Plugins/beta/R2/d.vrx", test::CrLfLines({"[Plugin]", "Author=A\xA0" "B", "info=one\xA0two\xA0three",
+                                                         "Description=x\xA0"}));
   catalogue.doStart();
   catalogue.Revision("\\beta");
   events.clear();
   catalogue.doSearPlug("\\R2");
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "CurTooltip Автор: Ivan" + kNb + "Портировал: " + kNb + "Доп. сведения: ",
-                        "PlugssList a.vrx" + kNb + "Removes the beep",
-                        "CurTooltip Автор: Иван" + kNb + "Портировал: Пётр" + kNb + "Доп. сведения: Звук",
-                        "PlugssList B.VRX" + kNb + "Без щелчка",
-                        "CurTooltip Автор: " + kNb + "Портировал: " + kNb + "Доп. сведения: ",
-                        "PlugssList c.Vrx" + kNb,
+                        "PlugssList a.vrx | Removes the beep | Автор: Ivan | Портировал:  | Доп. сведения: ",
+                        "PlugssList B.VRX | Без щелчка | Автор: Иван | Портировал: Пётр | Доп. сведения: Звук",
+                        "PlugssList c.Vrx |  | Автор:  | Портировал:  | Доп. сведения: ",
+                        "PlugssList d.vrx | one" + kNb + "two" + kNb + "three | Автор: A" + kNb +
+                            "B | Портировал:  | Доп. сведения: x" + kNb,
                     }));
   EXPECT_EQ(catalogue.revisionFolder(), folder / "Plugins" / "beta" / "R2");
 }
@@ -119,7 +123,7 @@ TEST_F(PluginCatalogueTest, EachLevelStartsFromTheFolderTheLevelAboveSet) {
   catalogue.doSearPlug("\\R1");  // beta's R1 is empty
   EXPECT_TRUE(events.empty());
   catalogue.doSearPlug("\\R2");
-  EXPECT_EQ(events.size(), 6u);
+  EXPECT_EQ(events.size(), 3u);
 }
 
 TEST(PluginCatalogueMissing, AMissingPluginsFolderListsNothing) {
@@ -129,7 +133,7 @@ TEST(PluginCatalogueMissing, AMissingPluginsFolderListsNothing) {
   catalogue.phones = [&](const std::string& name) { events.push_back(name); };
   catalogue.onRevis = [&](const std::string& name) { events.push_back(name); };
   catalogue.onEndSearchRev = [&](std::int64_t n) { events.push_back(std::to_string(n)); };
-  catalogue.PlugssList = [&](const std::string& row) { events.push_back(row); };
+  catalogue.PlugssList = [&](const PluginRow& row) { events.push_back(row.fileName); };
   catalogue.doStart();
   catalogue.Revision("\\P");
   catalogue.doSearPlug("\\R");

@@ -109,6 +109,19 @@ TEST_F(CliPatch, FoundPrintsTheBytesFoundAfterATab) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+// A no-break space inside an Offset text is part of the text: the line keeps
+// its outcome, and --found's tab comes after it.
+TEST_F(CliPatch, ANoBreakSpaceInAnOffsetStaysInTheLine) {
+  const auto plugin = folder.write("plugins/Nbsp.vrx", test::CrLfLines({"[Plugin]", "Offset=00000040\xA0",
+                                                                        "SearchData=" + flipped(0x40),
+                                                                        "ReplaceData=0000"}));
+  const auto result = RunCli({"patch", "--found", firmwarePath, plugin.string()});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "Nbsp",
+                               "h00000040\u00A0 ... Not Found\t" + original(0x40, 2), "Patched 0 bytes of 2 target",
+                               ""}));
+}
+
 TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
   const std::string missing = (folder / "plugins" / "Missing.vrx").string();
   for (const auto& plugin : {missing, (folder / "plugins").string()}) {
@@ -203,6 +216,9 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
                test::CrLfLines({"[Plugin]", "Author=\xC8\xE2\xE0\xED", "Ported=Pavel", "Description=More",
                                 "info=\xC7\xE2\xF3\xEA"}));
   folder.write("Plugins/K750/R1EA/a.vrx", test::CrLfLines({"[Plugin]", "Author=Ivan", "info=Beep"}));
+  // No-break spaces (0xA0), as text copied from a word processor has them.
+  folder.write("Plugins/K750/R1EA/c.vrx",
+               test::CrLfLines({"[Plugin]", "Author=A\xA0" "B", "info=Louder\xA0speaker\xA0", "Description=x"}));
   folder.write("Plugins/K750/R1EA/notes.txt", "x");
   folder.makeFolder("Plugins/K750/R1AA");
   folder.makeFolder("Plugins/W800");
@@ -220,7 +236,8 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
       {{"list", "--plugins", root, "K750", "R1EA"},
        0,
        Lines({"a.vrx\tBeep\tАвтор: Ivan\tПортировал: \tДоп. сведения: ",
-              "b.vrx\tЗвук\tАвтор: Иван\tПортировал: Pavel\tДоп. сведения: More"}),
+              "b.vrx\tЗвук\tАвтор: Иван\tПортировал: Pavel\tДоп. сведения: More",
+              "c.vrx\tLouder\u00A0speaker\u00A0\tАвтор: A\u00A0B\tПортировал: \tДоп. сведения: x"}),
        ""},
       {{"list", "--plugins", root, "K750", "R1AA"}, 0, "", ""},
       {{"list", "--plugins", root, "T610"}, 2, "", "no phone folder T610"},

@@ -197,8 +197,9 @@ TEST_F(SelectionTest, PhoneAndTabChooseTheRows) {
 }
 
 TEST_F(SelectionTest, FirstRowSelectionExpandsTheWindowOnce) {
+  // No-break spaces inside texts are part of them.
   writePlugin(QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("full.vrx"),
-              {{"Author", "Автор 1"}, {"Ported", "Порт 1"}, {"Description", "Подробно"}, {"info", "Кратко"}});
+              {{"Author", "Автор\u00A01"}, {"Ported", "Порт 1"}, {"Description", "Под\u00A0робно"}, {"info", "Кратко"}});
   writePlugin(QStringLiteral("P"), QStringLiteral("R"), QStringLiteral("bare.vrx"), {{"info", "Без автора"}});
   MainWindow& w = window();
   choosePhone(QStringLiteral("P"));
@@ -236,8 +237,8 @@ TEST_F(SelectionTest, FirstRowSelectionExpandsTheWindowOnce) {
   for (const char* name : {"openButton", "patchButton", "saveButton"}) {
     EXPECT_EQ(find<QPushButton>(name)->y(), 400) << name;
   }
-  EXPECT_EQ(lines(), QStringList({QStringLiteral("Автор: Автор 1"), QStringLiteral("Портировал: Порт 1"),
-                                  QStringLiteral("Доп. сведения: Подробно")}));
+  EXPECT_EQ(lines(), QStringList({QString::fromUtf8("Автор: Автор\u00A01"), QStringLiteral("Портировал: Порт 1"),
+                                  QString::fromUtf8("Доп. сведения: Под\u00A0робно")}));
   EXPECT_EQ(table->topLevelItem(1)->checkState(0), Qt::Checked) << "selecting does not tick";
 
   // Keyboard: up to the first row; only the lines change.

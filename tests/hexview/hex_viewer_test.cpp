@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "app/open_block.h"
 #include "app/patcher.h"
 #include "hexview/gui/hex_pane.h"
 #include "hexview/gui/hex_scroll_bar.h"

@@ -85,7 +85,7 @@ TEST(Cp1251, KnownTextsConvertBothWays) {
       {"\xA8\xB8", "Ёё"},
       {"\x88", "€"},
       {"\xB9", "№"},
-      {"\xA0", std::string(kNbsp)},
+      {"\xA0", "\xC2\xA0"},  // the no-break space
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Case& c : cases) {
@@ -93,7 +93,6 @@ TEST(Cp1251, KnownTextsConvertBothWays) {
     EXPECT_EQ(Cp1251ToUtf8(c.cp1251), c.utf8);
     EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251);
   }
-  EXPECT_EQ(Cp1251ToUtf8(std::string(1, kNbsp1251)), kNbsp);
 }
 
 TEST(Cp1251, CharactersTheCodePageCannotHoldBecomeQuestionMarks) {

@@ -1,4 +1,4 @@
-#include "hexview/open_block.h"
+#include "app/open_block.h"
 
 #include <gtest/gtest.h>
 
@@ -17,30 +17,14 @@ namespace {
 using test::FirmwareBytes;
 using test::TempFolder;
 
-TEST(OpenBlockMask, WildcardsCountCharactersNotBytes) {
-  const struct {
-    const char* text;
-    const char* mask;
-    bool matches;
-  } cases[] = {
-      {"h0012AB34 ... Ok -> 4 bytes", "h???????? ... *", true},
-      {"h0012AB34 ... ", "h???????? ... *", true},
-      {"h0012AB34 ... Not Found", "h???????? ... Not Found", true},
-      {"h0012AB34 ... Not Found ", "h???????? ... Not Found", false},
-      {"h0012AB3 ... Ok -> 4 bytes", "h???????? ... *", false},
-      {"h0012AB345 ... Ok -> 4 bytes", "h???????? ... *", false},
-      {"H0012AB34 ... Ok -> 4 bytes", "h???????? ... *", false},
-      {"h0012АБ34 ... Ok -> 4 bytes", "h???????? ... *", true},  // two Cyrillic letters, two characters
-      {"", "h???????? ... *", false},
-      {"", "*", true},
-      {"abc", "a*c*", true},
-      {"a*b", "a?b", true},
-      {"ab ... ... x", "ab ... *x", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + c.mask);
-    EXPECT_EQ(MatchesMask(c.text, c.mask), c.matches);
-  }
+// A result line as the patch run writes it.
+LogEntry ResultLine(ChangeResult result, std::string offsetText, std::string hidden) {
+  LogEntry entry;
+  entry.offsetText = std::move(offsetText);
+  entry.text = "h" + entry.offsetText + " ... (words)";
+  entry.hex = std::move(hidden);
+  entry.change = result;
+  return entry;
 }
 
 class OpenBlockTest : public ::testing::Test {
@@ -63,26 +47,30 @@ class OpenBlockTest : public ::testing::Test {
 };
 
 TEST_F(OpenBlockTest, LinesThatAreNotAChangeResultDoNothing) {
-  const char* const lines[] = {
-      "Sample",                        // header
-      "Patched 4 bytes of 6 target",   // summary
-      "",                              // the empty line after it
-      "Файл успешно загружен",         // load messages
-      "Размер файла: 00001000",
-      "h0000010 ... Ok -> 4 bytes",    // offset text of 7 characters
-      "h000000100 ... Ok -> 4 bytes",  // and of 9
-  };
-  for (const char* line : lines) {
+  // Plain lines do nothing, whatever their text says.
+  for (const char* line : {"Sample", "Patched 4 bytes of 6 target", "", "Файл успешно загружен",
+                           "h00000340 ... Ok -> 4 bytes", "h00200000 ... No such offset"}) {
     SCOPED_TRACE(line);
-    const LogEntry entry{line, "AABBCCDD"};
+    LogEntry entry;
+    entry.text = line;
+    entry.hex = "AABBCCDD";
     EXPECT_EQ(OpenBlock(&entry, image).action, OpenBlockAction::Nothing);
+  }
+  // So do result lines whose Offset text is not eight characters long.
+  for (const char* offset : {"0000010", "000000100", "", "0012АБ3"}) {
+    SCOPED_TRACE(offset);
+    for (const ChangeResult result : {ChangeResult::Applied, ChangeResult::NotFound, ChangeResult::NoSuchOffset}) {
+      const LogEntry entry = ResultLine(result, offset, "AABBCCDD");
+      EXPECT_EQ(OpenBlock(&entry, image).action, OpenBlockAction::Nothing);
+    }
   }
   EXPECT_EQ(OpenBlock(nullptr, image).action, OpenBlockAction::Nothing);
 }
 
 TEST_F(OpenBlockTest, BuildsTheBlockFromTheLineAndTheImageAsItIsNow) {
   const struct {
-    const char* text;
+    ChangeResult result;
+    const char* offsetText;
     const char* hidden;
     std::uint32_t offset;
     std::size_t size;
@@ -90,17 +78,18 @@ TEST_F(OpenBlockTest, BuildsTheBlockFromTheLineAndTheImageAsItIsNow) {
     const char* endText;
     const char* patched;
   } cases[] = {
-      {"h00000340 ... Ok -> 4 bytes", "00000000", 0x340, 4, "00000340", "00000343", "Yes"},
-      {"h00000345 ... Not Found", "0102", 0x345, 2, "00000345", "00000346", "No"},
-      {"h00000abc ... Ok -> 1 bytes", "FF", 0xABC, 1, "00000abc", "00000ABC", "Yes"},
+      {ChangeResult::Applied, "00000340", "00000000", 0x340, 4, "00000340", "00000343", "Yes"},
+      {ChangeResult::NotFound, "00000345", "0102", 0x345, 2, "00000345", "00000346", "No"},
+      {ChangeResult::Applied, "00000abc", "FF", 0xABC, 1, "00000abc", "00000ABC", "Yes"},
       // Reading stops at the first character that is not a hex digit.
-      {"h0012АБ34 ... Not Found", "0102", 0x12, 2, "0012АБ34", "00000013", "No"},
-      {"h00000010 ... Ok -> 0 bytes", "", 0x10, 0, "00000010", "0000000F", "Yes"},
-      {"h00000000 ... Ok -> 0 bytes", "", 0x0, 0, "00000000", "FFFFFFFF", "Yes"},
+      {ChangeResult::NotFound, "0012АБ34", "0102", 0x12, 2, "0012АБ34", "00000013", "No"},
+      {ChangeResult::NotFound, "0012\u00A0B34", "0102", 0x12, 2, "0012\u00A0B34", "00000013", "No"},
+      {ChangeResult::Applied, "00000010", "", 0x10, 0, "00000010", "0000000F", "Yes"},
+      {ChangeResult::Applied, "00000000", "", 0x0, 0, "00000000", "FFFFFFFF", "Yes"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    const LogEntry entry{c.text, c.hidden};
+    SCOPED_TRACE(c.offsetText);
+    const LogEntry entry = ResultLine(c.result, c.offsetText, c.hidden);
     const OpenBlockResult result = OpenBlock(&entry, image);
     ASSERT_EQ(result.action, OpenBlockAction::ShowBlock);
     EXPECT_EQ(result.block.offset, c.offset);
@@ -113,12 +102,12 @@ TEST_F(OpenBlockTest, BuildsTheBlockFromTheLineAndTheImageAsItIsNow) {
 }
 
 TEST_F(OpenBlockTest, BytesPastTheEndReadAsZeroWithoutGrowingTheImage) {
-  const LogEntry straddling{"h00000FFE ... Not Found", "010203"};
+  const LogEntry straddling = ResultLine(ChangeResult::NotFound, "00000FFE", "010203");
   const OpenBlockResult result = OpenBlock(&straddling, image);
   ASSERT_EQ(result.action, OpenBlockAction::ShowBlock);
   EXPECT_EQ(result.block.bytes, imageHex(0xFFE, 2) + "00");
 
-  const LogEntry beyond{"h00100000 ... Not Found", "0102"};
+  const LogEntry beyond = ResultLine(ChangeResult::NotFound, "00100000", "0102");
   EXPECT_EQ(OpenBlock(&beyond, image).block.bytes, "0000");
   EXPECT_EQ(image.size(), 0x1000u);
 }
@@ -126,7 +115,7 @@ TEST_F(OpenBlockTest, BytesPastTheEndReadAsZeroWithoutGrowingTheImage) {
 TEST_F(OpenBlockTest, NoSuchOffsetShowsTheBoxAndNothingElse) {
   test::RecordingBoxes boxes;
   int shownBlocks = 0;
-  const LogEntry entry{"h00200000 ... No such offset", ""};
+  const LogEntry entry = ResultLine(ChangeResult::NoSuchOffset, "00200000", "");
   OpenBlock(&entry, image, boxes, [&](const HexBlock&) { ++shownBlocks; });
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "Размер файла меньше искомого смещения");
@@ -137,13 +126,14 @@ TEST_F(OpenBlockTest, NoSuchOffsetShowsTheBoxAndNothingElse) {
 }
 
 // The lines a real patch run writes: a change that applies, one whose bytes
-// differ and one past the end of the image.
+// differ and one past the end of the image, under a header that reads like a
+// result line (the plugin's file name) and must open nothing.
 TEST_F(OpenBlockTest, OnTheLinesOfARealPatchRun) {
   const std::string applies = imageHex(0x200, 4);
   const std::string differs = "FFFFFFFF";
   ASSERT_NE(imageHex(0x300, 4), differs);
   const auto plugin = folder.write(
-      "Sample.vrx", test::CrLfLines({"[Plugin]", "Multi=3", "Offset=00000200", "SearchData=" + applies,
+      "h00000300 ... Not Found.vrx", test::CrLfLines({"[Plugin]", "Multi=3", "Offset=00000200", "SearchData=" + applies,
                                      "ReplaceData=11223344", "Offset1=00000300", "SearchData1=" + differs,
                                      "ReplaceData1=00000000", "Offset2=00200000", "SearchData2=00",
                                      "ReplaceData2=01"}));
@@ -155,6 +145,7 @@ TEST_F(OpenBlockTest, OnTheLinesOfARealPatchRun) {
 
   const auto& entries = patcher.log.entries();
   ASSERT_GE(entries.size(), 4u);
+  ASSERT_EQ(entries[0].text, "h00000300 ... Not Found");
   ASSERT_EQ(entries[1].text, "h00000200 ... Ok -> 4 bytes");
   ASSERT_EQ(entries[2].text, "h00000300 ... Not Found");
   ASSERT_EQ(entries[3].text, "h00200000 ... No such offset");

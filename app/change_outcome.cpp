@@ -1,0 +1,26 @@
+#include "app/change_outcome.h"
+
+#include <charconv>
+
+namespace vostrel {
+
+void AppendOutcomeWords(std::string& line, const ChangeOutcome& outcome) {
+  switch (outcome.result) {
+    case ChangeResult::Applied: {
+      line += " ... Ok -> ";
+      char digits[24];
+      const char* end = std::to_chars(digits, digits + sizeof digits, outcome.bytes).ptr;
+      line.append(digits, static_cast<std::size_t>(end - digits));
+      line += " bytes";
+      break;
+    }
+    case ChangeResult::NotFound:
+      line += " ... Not Found";
+      break;
+    case ChangeResult::NoSuchOffset:
+      line += " ... No such offset";
+      break;
+  }
+}
+
+}  // namespace vostrel

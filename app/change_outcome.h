@@ -1,0 +1,31 @@
+#pragma once
+// What became of one change of a patch run, as a value. The patch run raises
+// it; the log line, the tally and the double-click rule are all derived from
+// it, and its words exist only in AppendOutcomeWords.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vostrel {
+
+enum class ChangeResult {
+  Applied,       // the search bytes were found and the replace bytes written
+  NotFound,      // the bytes at the offset differ from the search bytes
+  NoSuchOffset,  // the offset lies outside the image; nothing was read
+};
+
+struct ChangeOutcome {
+  ChangeResult result = ChangeResult::NotFound;
+  std::string_view offsetText;  // the Offset text as the plugin writes it (Windows-1251)
+  std::uint32_t offset = 0;     // that text read as hexadecimal
+  std::string_view expected;    // the search text as the plugin writes it
+  std::string_view found;       // hex of the bytes at the offset before the change; empty for NoSuchOffset
+  long long bytes = 0;          // the change's byte count
+};
+
+// Appends what follows the offset on a result line: " ... Ok -> 4 bytes",
+// " ... Not Found" or " ... No such offset".
+void AppendOutcomeWords(std::string& line, const ChangeOutcome& outcome);
+
+}  // namespace vostrel
