@@ -66,32 +66,6 @@ QIcon ProgramIcon() {
   return icon;
 }
 
-// The picture of each menu entry that has one.
-QString MenuPicture(int entry) {
-  switch (entry) {
-    case 1:
-      return QStringLiteral(":/vostrel/menu-1-open.png");
-    case 2:
-      return QStringLiteral(":/vostrel/menu-2-hex-viewer.png");
-    case 3:
-      return QStringLiteral(":/vostrel/menu-3-patch.png");
-    case 4:
-      return QStringLiteral(":/vostrel/menu-4-save.png");
-    case 6:
-      return QStringLiteral(":/vostrel/menu-5-exit.png");
-    case 8:
-      return QStringLiteral(":/vostrel/menu-6-plugin-list.png");
-    case 9:
-      return QStringLiteral(":/vostrel/menu-7-download.png");
-    case 11:
-      return QStringLiteral(":/vostrel/menu-8-help.png");
-    case 12:
-      return QStringLiteral(":/vostrel/menu-9-about.png");
-    default:
-      return {};
-  }
-}
-
 QStringList LocalFiles(const QMimeData* data) {
   QStringList files;
   if (data == nullptr) return files;
@@ -286,36 +260,7 @@ void MainWindow::buildMenu() {
   m_logMenuStyle = new GradientMenuStyle(GradientMenuStyle::kGrey);
   m_logMenuStyle->setParent(this);
 
-  QMenu* submenu = nullptr;
-  QMenu* lastTop = nullptr;
-  int index = 0;
-  for (std::size_t line = 0; line < kMenuTemplate.size(); ++line) {
-    const QString text = Utf8(kMenuTemplate[line]);
-    if (text == QLatin1String("(")) {
-      submenu = lastTop;
-      continue;
-    }
-    if (text == QLatin1String(")")) {
-      submenu = nullptr;
-      continue;
-    }
-    QAction* action = nullptr;
-    if (submenu == nullptr) {
-      lastTop = menuBar()->addMenu(text);
-      lastTop->setStyle(m_menuStyle);
-      lastTop->setFont(UiFont());
-      action = lastTop->menuAction();
-    } else if (text == QLatin1String("-")) {
-      action = submenu->addSeparator();
-    } else {
-      action = submenu->addAction(QIcon(MenuPicture(index)), text);
-      connect(action, &QAction::triggered, this, [this, index] { runMenuEntry(index); });
-    }
-    action->setObjectName(QStringLiteral("menuEntry%1").arg(index));
-    m_menuEntries.at(static_cast<std::size_t>(index)) = action;
-    ++index;
-  }
-  menuBar()->setFont(UiFont());
+  m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, UiFont(), [this](const Command& command) { run(command); });
 }
 
 void MainWindow::wireCatalogue() {
@@ -357,7 +302,9 @@ void MainWindow::runStartUpActions() {
   m_patcher.catalogue.doStart();
   m_phoneList->setCurrentIndex(-1);
 
-  for (const int entry : {2, 3, 4}) menuEntry(entry)->setEnabled(false);
+  for (const MenuEntry& entry : m_menuEntries) {
+    if (entry.command->needsFile) entry.action->setEnabled(false);
+  }
 
   // A Plugins entry in the working folder is enough; otherwise the folder is
   // made beside the program, where the catalogue looks.
@@ -368,61 +315,41 @@ void MainWindow::runStartUpActions() {
   setAcceptDrops(true);
 }
 
+void MainWindow::run(const Command& command) {
+  if (command.handler != nullptr) (this->*command.handler)();
+}
+
 void MainWindow::runMenuEntry(int index) {
-  const auto call = [](const std::function<void()>& command) {
-    if (command) command();
-  };
-  switch (index) {
-    case 1:
-      openFirmware();
-      break;
-    case 2:
-      m_hexViewer->doShowStart();
-      break;
-    case 3:
-      patch();
-      break;
-    case 4:
-      save();
-      break;
-    case 6:
-      close();
-      break;
-    case 8:
-      call(m_secondary.showServerPluginList);
-      break;
-    case 9:
-      call(m_secondary.downloadPlugins);
-      break;
-    case 11:
-      call(m_secondary.showHelp);
-      break;
-    case 12:
-      call(m_secondary.showAbout);
-      break;
-    default:
-      break;
+  if (index >= 0 && static_cast<std::size_t>(index) < m_menuEntries.size()) {
+    run(*m_menuEntries[static_cast<std::size_t>(index)].command);
   }
 }
 
 void MainWindow::hotkey(Hotkeys::Key key) {
-  switch (key) {
-    case Hotkeys::Key::O:
-      openFirmware();
-      break;
-    case Hotkeys::Key::P:
-      if (m_fileChosen) patch();
-      break;
-    case Hotkeys::Key::S:
-      if (m_fileChosen) save();
-      break;
-    case Hotkeys::Key::Q:
-      close();
-      break;
-    case Hotkeys::Key::H:
-      if (m_fileChosen) m_hexViewer->doShowStart();
-      break;
+  for (const Command& command : MainMenuTemplate()) {
+    if (command.hotkey == key && (m_fileChosen || !command.needsFile)) run(command);
   }
+}
+
+void MainWindow::showHexViewer() { m_hexViewer->doShowStart(); }
+
+void MainWindow::exit() { close(); }
+
+// The windows these show are connected by their owner once they exist.
+void MainWindow::showServerPluginList() {
+  if (m_secondary.showServerPluginList) m_secondary.showServerPluginList();
+}
+
+void MainWindow::downloadPlugins() {
+  if (m_secondary.downloadPlugins) m_secondary.downloadPlugins();
+}
+
+void MainWindow::showHelp() {
+  if (m_secondary.showHelp) m_secondary.showHelp();
+}
+
+void MainWindow::showAbout() {
+  if (m_secondary.showAbout) m_secondary.showAbout();
 }
 
 void MainWindow::openFirmware() {
@@ -440,7 +367,9 @@ void MainWindow::fileChosen(const QString& path) {
   m_patchButton->setEnabled(true);
   if (!m_fileChosen) {
     m_fileChosen = true;
-    for (const int entry : {2, 3, 4}) menuEntry(entry)->setEnabled(true);
+    for (const MenuEntry& entry : m_menuEntries) {
+      if (entry.command->needsFile) entry.action->setEnabled(true);
+    }
   }
   m_fileNameBox->setText(path);
   m_patcher.openFirmware(ToPath(path));

@@ -23,8 +23,10 @@
 #include <QString>
 #include <QTimer>
 
+#include "app/gui/commands.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/hotkeys.h"
+#include "app/gui/main_menu.h"
 #include "app/gui/secondary_windows.h"
 #include "app/patcher.h"
 
@@ -71,32 +73,6 @@ inline constexpr const char* kNotSaved = "Образ не сохранён в ф
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
 }  // namespace ui_text
 
-// The menu as its template lists it: "(" and ")" open and close the submenu of
-// the entry above, "-" is a separator. Every other line is an entry whose
-// index, counted from 0, names its command.
-inline constexpr std::array<const char*, 19> kMenuTemplate{
-    "Файл",
-    "(",
-    "Открыть              O",
-    "Hex Viewer           H",
-    "Пропатчить         P",
-    "Сохранить как    S",
-    "-",
-    "Выход                  Q",
-    ")",
-    "Обновление",
-    "(",
-    "Список доступных плагинов",
-    "Загрузить доступные...",
-    ")",
-    "Помощь",
-    "(",
-    "Помощь",
-    "О программе",
-    ")",
-};
-inline constexpr int kMenuEntries = 13;
-
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -127,18 +103,25 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
-  [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)); }
+  [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)).action; }
 
-  // Commands.
+  // Commands (the handlers of the command table, and the window's own).
   void openFirmware();
+  void showHexViewer();
   void fileChosen(const QString& path);
   void phoneChosen(int item);
   void revisionShown();
   void pluginRowSelected(int row);
   void patch();
   void save();
+  void exit();
+  void showServerPluginList();
+  void downloadPlugins();
+  void showHelp();
+  void showAbout();
   void clearLog();
   void openLogLine(int row);
+  // Runs the command of menu entry `index`, as choosing it does.
   void runMenuEntry(int index);
 
   // The name the first save dialog proposes.
@@ -156,6 +139,7 @@ class MainWindow final : public QMainWindow {
   void buildMenu();
   void wireCatalogue();
   void applyLayout();
+  void run(const Command& command);
   void hotkey(Hotkeys::Key key);
   void showLogMenu(const QPoint& globalPosition);
   [[nodiscard]] QString selectedPhone() const;
@@ -181,7 +165,7 @@ class MainWindow final : public QMainWindow {
   QPushButton* m_saveButton = nullptr;
   QScrollArea* m_infoPanel = nullptr;
   std::array<QLabel*, 3> m_infoLabels{};
-  std::array<QAction*, kMenuEntries> m_menuEntries{};
+  std::vector<MenuEntry> m_menuEntries;
   GradientMenuStyle* m_menuStyle = nullptr;
   GradientMenuStyle* m_logMenuStyle = nullptr;
 

@@ -9,12 +9,12 @@
 namespace vostrel::gui {
 
 struct SecondaryWindows {
-  std::function<void()> showServerPluginList;                 // menu entry 8
-  std::function<void()> downloadPlugins;                      // menu entry 9
-  std::function<void()> showHelp;                             // menu entry 11
-  std::function<void()> showAbout;                            // menu entry 12
-  std::function<void()> startSplashFading;                    // one second after start
-  std::function<void()> closeSplash;                          // one second after that
+  std::function<void()> showServerPluginList;
+  std::function<void()> downloadPlugins;
+  std::function<void()> showHelp;
+  std::function<void()> showAbout;
+  std::function<void()> startSplashFading;  // one second after start
+  std::function<void()> closeSplash;        // one second after that
 };
 
 }  // namespace vostrel::gui
