@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/ini_section.h"
 #include "engine/plugin_file.h"
+#include "text/ascii.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -16,15 +16,6 @@ struct Entry {
   bool folder = false;
   bool plainFile = false;
 };
-
-bool LessFolded(const std::string& a, const std::string& b) {
-  const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
-  const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                 [&](char x, char y) { return fold(x) < fold(y); });
-  const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                    [&](char x, char y) { return fold(x) < fold(y); });
-  return less || (!greater && a < b);
-}
 
 // The entries of one folder, without those starting with '.'; empty when the
 // folder is missing or unreadable.

@@ -4,7 +4,7 @@
 
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
-#include "engine/ini_section.h"
+#include "text/ascii.h"
 
 namespace vostrel::cli {
 

@@ -3,16 +3,14 @@
 #include <array>
 #include <cstdint>
 
+#include "text/ascii.h"
+
 namespace vostrel {
 
 namespace {
 
 // Rows past the highest index seen that a new numbered key may still open.
 constexpr std::size_t kTableSlack = 1024;
-
-constexpr char Fold(char c) noexcept { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-constexpr bool IsBlank(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view CutAtNul(std::string_view text) noexcept {
   const auto nul = text.find('\0');
@@ -60,24 +58,10 @@ ScannedLine ScanLine(const char* from, const char* end) noexcept {
 
 }  // namespace
 
-bool EqualsFolded(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  }
-  return true;
-}
-
-std::string_view TrimBlanks(std::string_view text) noexcept {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 std::size_t IniSection::FoldHash::operator()(std::string_view text) const noexcept {
   std::size_t hash = 14695981039346656037ull;  // FNV-1a
   for (char c : text) {
-    hash ^= static_cast<unsigned char>(Fold(c));
+    hash ^= static_cast<unsigned char>(FoldAscii(c));
     hash *= 1099511628211ull;
   }
   return hash;
@@ -97,7 +81,7 @@ IniSection::IniSection(LargeString text, std::string_view name, const NumberedBa
 std::optional<IniSection::NumberedKey> IniSection::numberedKey(std::string_view key) const noexcept {
   for (std::size_t which = 0; which < m_bases.size(); ++which) {
     const std::string_view base = m_bases[which];
-    if (base.empty() || key.size() <= base.size() || Fold(key.front()) != Fold(base.front()) ||
+    if (base.empty() || key.size() <= base.size() || FoldAscii(key.front()) != FoldAscii(base.front()) ||
         !EqualsFolded(key.substr(0, base.size()), base)) {
       continue;
     }

@@ -102,8 +102,4 @@ class IniSection {
   bool m_found = false;
 };
 
-// ASCII-only case folding and blank trimming, as the profile routines do.
-[[nodiscard]] bool EqualsFolded(std::string_view a, std::string_view b) noexcept;
-[[nodiscard]] std::string_view TrimBlanks(std::string_view text) noexcept;
-
 }  // namespace vostrel

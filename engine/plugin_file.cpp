@@ -4,6 +4,7 @@
 #include <array>
 
 #include "text/file_io.h"
+#include "text/decimal.h"
 #include "text/hex.h"
 
 namespace vostrel {
@@ -15,18 +16,8 @@ constexpr IniSection::NumberedBases kChangeKeys = {"Offset", "SearchData", "Repl
 }  // namespace
 
 std::int32_t ReadDecimal(std::string_view text) noexcept {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::uint32_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
-  }
-  if (negative) value = 0u - value;
-  return static_cast<std::int32_t>(value);
+  const LeadingDecimal number = ReadLeadingDecimal(text);
+  return static_cast<std::int32_t>(number.negative ? 0u - number.low32 : number.low32);
 }
 
 PluginFile::PluginFile(IniSection section) : m_section(std::move(section)) {

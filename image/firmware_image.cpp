@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "text/decimal.h"
 #include "text/hex.h"
 
 namespace vostrel {
@@ -120,18 +121,8 @@ void FirmwareImage::doPosition(std::uint64_t position) {
 }
 
 void FirmwareImage::doPosition(std::string_view decimalText) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < decimalText.size() && (decimalText[i] == '-' || decimalText[i] == '+')) {
-    negative = decimalText[i] == '-';
-    ++i;
-  }
-  std::uint64_t value = 0;
-  for (; i < decimalText.size() && decimalText[i] >= '0' && decimalText[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<std::uint64_t>(decimalText[i] - '0');
-    if (value > kLargestFile) break;
-  }
-  doPosition(negative ? 0 : value);
+  const LeadingDecimal number = ReadLeadingDecimal(decimalText);
+  doPosition(number.negative ? 0 : number.saturated);
 }
 
 std::optional<std::uint8_t> FirmwareImage::readByte() noexcept {

@@ -7,11 +7,12 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include "app/gui/qt_text.h"
+
 namespace vostrel::gui {
 
 namespace {
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 constexpr int kUpdateMilliseconds = 3000;
 

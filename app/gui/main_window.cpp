@@ -28,6 +28,7 @@
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_table.h"
+#include "app/gui/qt_text.h"
 #include "app/gui/single_instance.h"
 #include "app/open_block.h"
 #include "hexview/gui/hex_viewer.h"
@@ -39,17 +40,6 @@ static void InitVostrelResources() { Q_INIT_RESOURCE(vostrel); }
 namespace vostrel::gui {
 
 namespace {
-
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
-QString Utf8(const std::string& text) { return QString::fromStdString(text); }
-
-std::filesystem::path ToPath(const QString& path) {
-#ifdef Q_OS_WIN
-  return std::filesystem::path(path.toStdWString());
-#else
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
 
 // "MS Sans Serif" 8 where it exists; elsewhere its metric stand-in, sized so
 // that a character cell is 14 pixels high as there.

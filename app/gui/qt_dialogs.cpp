@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include "app/gui/qt_text.h"
+
 namespace vostrel::gui {
 
 namespace {
@@ -19,7 +21,6 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& proposedName) {
   dialog.setNameFilter(QString::fromLatin1(QtDialogs::kAllFilesFilter));

@@ -184,17 +184,5 @@ TEST(IniSection, TellsWhetherTheSectionWasFound) {
   EXPECT_EQ(IniSection("[Plugin]\r\nA=1\r\nb\r\nA=2\r\n", "Plugin").keyCount(), 2u);
 }
 
-TEST(IniSection, FoldsAndTrimsOnlyAscii) {
-  EXPECT_TRUE(EqualsFolded("OffSet1", "offset1"));
-  EXPECT_TRUE(EqualsFolded("[@`{", "[@`{"));
-  EXPECT_FALSE(EqualsFolded("[", "{"));  // 0x5B and 0x7B differ by 32 but are no letters
-  EXPECT_FALSE(EqualsFolded("@", "`"));
-  EXPECT_FALSE(EqualsFolded("\xC0", "\xE0"));
-  EXPECT_FALSE(EqualsFolded("ab", "abc"));
-  EXPECT_EQ(TrimBlanks(" \t\r\n\v\fx y \t"), "x y");
-  EXPECT_EQ(TrimBlanks("\xA0x\xA0"), "\xA0x\xA0");
-  EXPECT_EQ(TrimBlanks("   "), "");
-}
-
 }  // namespace
 }  // namespace vostrel

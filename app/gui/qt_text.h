@@ -1,0 +1,25 @@
+#pragma once
+// Where the program's own text (UTF-8) and paths meet Qt's.
+
+#include <filesystem>
+#include <string_view>
+
+#include <QFile>
+#include <QString>
+
+namespace vostrel::gui {
+
+[[nodiscard]] inline QString Utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A path as the file system names it (the local 8-bit encoding on POSIX).
+[[nodiscard]] inline std::filesystem::path ToPath(const QString& path) {
+#ifdef Q_OS_WIN
+  return std::filesystem::path(path.toStdWString());
+#else
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+}  // namespace vostrel::gui
