@@ -1,16 +1,13 @@
 #include "app/gui/main_window.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -20,14 +17,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
-#include <QTabBar>
-#include <QTabWidget>
 
 #include "app/gui/file_type_registration.h"
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/message_log_model.h"
-#include "app/gui/plugin_table.h"
+#include "app/gui/plugin_picker.h"
 #include "app/gui/qt_text.h"
 #include "app/gui/single_instance.h"
 #include "app/open_block.h"
@@ -65,8 +59,6 @@ QStringList LocalFiles(const QMimeData* data) {
   return files;
 }
 
-QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1Char('&'), QLatin1String("&&")); }
-
 constexpr int kButtonsTop = 315;
 constexpr int kExpandedButtonsTop = 400;
 constexpr int kLogColumnWidth = 168;
@@ -95,7 +87,7 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
   m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
   buildMenu();
-  wireCatalogue();
+  wirePatcher();
   applyLayout();
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
@@ -148,18 +140,8 @@ void MainWindow::buildControls() {
   boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Active, QPalette::Base));
   m_fileNameBox->setPalette(boxPalette);
 
-  // The frame first, so that the list lies over it.
-  m_phoneGroup = new QGroupBox(Utf8(ui_text::kPhoneGroup), m_client);
-  m_phoneGroup->setObjectName(QStringLiteral("phoneGroup"));
-  m_phoneGroup->setGeometry(490, 0, 129, 53);
-
-  m_phoneList = new QComboBox(m_client);
-  m_phoneList->setObjectName(QStringLiteral("phoneList"));
-  m_phoneList->setGeometry(500, 20, 110, 21);
-  m_phoneList->setEditable(false);
-  m_phoneList->addItem(Utf8(ui_text::kNoPhone), QByteArray(ui_text::kNoPhone));
-  m_phoneList->setCurrentIndex(-1);
-  connect(m_phoneList, &QComboBox::activated, this, &MainWindow::phoneChosen);
+  m_picker = new PluginPicker(m_patcher.catalogue, m_client);
+  m_picker->onRowSelected = [this] { expand(); };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
   m_log = new QListView(m_client);
@@ -179,36 +161,6 @@ void MainWindow::buildControls() {
   m_log->viewport()->installEventFilter(this);
   connect(m_log, &QListView::doubleClicked, this, [this](const QModelIndex& index) { openLogLine(index.row()); });
 
-  m_revisionTabs = new QTabWidget(m_client);
-  m_revisionTabs->setObjectName(QStringLiteral("revisionTabs"));
-  m_revisionTabs->setGeometry(205, 60, 430, 240);
-  connect(m_revisionTabs, &QTabWidget::currentChanged, this, [this] {
-    if (!m_listingRevisions) revisionShown();
-  });
-
-  m_pluginTable = new PluginTable(m_client);
-  m_pluginTable->setObjectName(QStringLiteral("pluginTable"));
-  m_pluginTable->setGeometry(210, 85, 420, 210);
-  m_pluginTable->setColumnCount(2);
-  m_pluginTable->setHeaderLabels({Utf8(ui_text::kPluginColumn), Utf8(ui_text::kInfoColumn)});
-  m_pluginTable->header()->setStretchLastSection(false);
-  m_pluginTable->header()->setSectionsMovable(false);
-  m_pluginTable->setColumnWidth(0, 130);
-  m_pluginTable->setColumnWidth(1, 286);
-  m_pluginTable->setRootIsDecorated(false);
-  m_pluginTable->setItemsExpandable(false);
-  m_pluginTable->setIndentation(0);
-  m_pluginTable->setUniformRowHeights(true);
-  m_pluginTable->setAllColumnsShowFocus(true);
-  m_pluginTable->setSelectionMode(QAbstractItemView::SingleSelection);
-  m_pluginTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_pluginTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  m_pluginTable->raise();
-  connect(m_pluginTable, &QTreeWidget::itemSelectionChanged, this, [this] {
-    const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
-    if (!selected.isEmpty()) pluginRowSelected(m_pluginTable->indexOfTopLevelItem(selected.first()));
-  });
-
   const auto button = [this](const char* name, const char* text, int left) {
     auto* result = new QPushButton(Utf8(text), m_client);
     result->setObjectName(QString::fromLatin1(name));
@@ -224,24 +176,6 @@ void MainWindow::buildControls() {
   connect(m_openButton, &QPushButton::clicked, this, &MainWindow::openFirmware);
   connect(m_patchButton, &QPushButton::clicked, this, &MainWindow::patch);
   connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::save);
-
-  m_infoPanel = new QScrollArea(m_client);
-  m_infoPanel->setObjectName(QStringLiteral("pluginInfoPanel"));
-  m_infoPanel->setGeometry(5, 305, 630, 85);
-  m_infoPanel->setFrameShape(QFrame::NoFrame);
-  m_infoPanel->setWidgetResizable(false);
-  auto* labels = new QWidget;
-  labels->setObjectName(QStringLiteral("pluginInfoLines"));
-  const std::array<const char*, 3> labelNames{"pluginAuthorLabel", "pluginPortedLabel", "pluginDetailsLabel"};
-  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
-    m_infoLabels[i] = new QLabel(labels);
-    m_infoLabels[i]->setObjectName(QString::fromLatin1(labelNames[i]));
-    m_infoLabels[i]->move(0, static_cast<int>(i) * 21);
-    m_infoLabels[i]->adjustSize();
-  }
-  labels->adjustSize();
-  m_infoPanel->setWidget(labels);
-  m_infoPanel->hide();
 }
 
 void MainWindow::buildMenu() {
@@ -253,20 +187,7 @@ void MainWindow::buildMenu() {
   m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, UiFont(), [this](const Command& command) { run(command); });
 }
 
-void MainWindow::wireCatalogue() {
-  vostrel::PluginCatalogue& catalogue = m_patcher.catalogue;
-  catalogue.phones = [this](const std::string& name) {
-    m_phoneList->addItem(Utf8(name), QByteArray::fromStdString(name));
-  };
-  catalogue.onRevis = [this](const std::string& name) {
-    const int tab = m_revisionTabs->addTab(new QWidget, TabCaption(name));
-    m_revisionTabs->tabBar()->setTabData(tab, QByteArray::fromStdString(name));
-  };
-  catalogue.onEndSearchRev = [this](std::int64_t) {
-    m_listingRevisions = false;
-    revisionShown();
-  };
-  catalogue.PlugssList = [this](const vostrel::PluginRow& row) { m_newRows.append(PluginTable::NewRow(row)); };
+void MainWindow::wirePatcher() {
   m_patcher.onCidLabel = [this](const std::string& text) {
     m_cidLabel->setText(Utf8(text));
     m_cidLabel->adjustSize();
@@ -289,8 +210,7 @@ void MainWindow::runStartUpActions() {
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   if (visible) show();
 
-  m_patcher.catalogue.doStart();
-  m_phoneList->setCurrentIndex(-1);
+  m_picker->listPhones();
 
   for (const MenuEntry& entry : m_menuEntries) {
     if (entry.command->needsFile) entry.action->setEnabled(false);
@@ -367,69 +287,21 @@ void MainWindow::fileChosen(const QString& path) {
   m_hexViewer->doHide();
 }
 
-void MainWindow::phoneChosen(int item) {
-  if (item < 0 || item >= m_phoneList->count()) return;
-  m_phoneList->setCurrentIndex(item);
-  const std::string phone = m_phoneList->itemData(item).toByteArray().toStdString();
-
-  m_listingRevisions = true;
-  while (m_revisionTabs->count() > 0) {
-    QWidget* page = m_revisionTabs->widget(0);
-    m_revisionTabs->removeTab(0);
-    delete page;
-  }
-  // The listing ends with onEndSearchRev, which shows the first revision.
-  m_patcher.catalogue.Revision("\\" + phone);
-  m_listingRevisions = false;
-}
-
-void MainWindow::revisionShown() {
-  m_pluginTable->clear();
-  m_newRows.clear();
-  const int tab = m_revisionTabs->currentIndex();
-  const std::string revision =
-      tab >= 0 ? m_revisionTabs->tabBar()->tabData(tab).toByteArray().toStdString() : std::string();
-  m_patcher.catalogue.doSearPlug("\\" + revision);
-  m_pluginTable->addTopLevelItems(m_newRows);
-  m_newRows.clear();
-}
-
-void MainWindow::pluginRowSelected(int row) {
-  if (!m_expanded) {
-    m_expanded = true;
-    applyLayout();
-    m_infoPanel->show();
-  }
-  const QStringList lines = PluginTable::InfoLines(m_pluginTable->topLevelItem(row));
-  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
-    m_infoLabels[i]->setText(lines.value(static_cast<qsizetype>(i)));
-    m_infoLabels[i]->adjustSize();
-  }
-  m_infoPanel->widget()->adjustSize();
+void MainWindow::expand() {
+  if (m_expanded) return;
+  m_expanded = true;
+  applyLayout();
+  m_picker->showInfoPanel();
 }
 
 void MainWindow::patch() {
-  std::vector<std::string> ticked;
-  for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
-    const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
-    if (item->checkState(0) == Qt::Checked) ticked.push_back(PluginTable::FileName(item));
-  }
-  m_patcher.patch(ticked);
+  m_patcher.patch(m_picker->tickedNames());
   m_logModel->flush();
   m_saveButton->setEnabled(true);
 }
 
-QString MainWindow::selectedPhone() const {
-  return m_phoneList->currentIndex() >= 0 ? m_phoneList->currentText() : QString();
-}
-
-QString MainWindow::selectedRevision() const {
-  const int tab = m_revisionTabs->currentIndex();
-  return tab >= 0 ? QString::fromUtf8(m_revisionTabs->tabBar()->tabData(tab).toByteArray()) : QString();
-}
-
 QString MainWindow::suggestedSaveName() const {
-  return QLatin1String("Main_") + selectedPhone() + QLatin1Char('_') + selectedRevision() +
+  return QLatin1String("Main_") + m_picker->selectedPhone() + QLatin1Char('_') + m_picker->selectedRevision() +
          QLatin1String("_patched.bin");
 }
 

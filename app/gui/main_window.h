@@ -31,15 +31,10 @@
 #include "app/patcher.h"
 
 class QAction;
-class QComboBox;
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
 class QPushButton;
-class QScrollArea;
-class QTabWidget;
-class QTreeWidgetItem;
 
 namespace vostrel {
 class HexViewer;
@@ -49,7 +44,7 @@ namespace vostrel::gui {
 
 class GradientMenuStyle;
 class MessageLogModel;
-class PluginTable;
+class PluginPicker;
 class SingleInstance;
 
 namespace ui_text {
@@ -58,13 +53,9 @@ inline constexpr const char* kApplicationName = "SE Vostrel";
 inline constexpr const char* kCredit = "SE Vostrel. Автор: команда разработчиков Vostrel";
 inline constexpr const char* kDebugInfoCaption = "Debug Info";
 inline constexpr const char* kFileNameBox = "Имя файла";
-inline constexpr const char* kPhoneGroup = "Модель телефона";
-inline constexpr const char* kNoPhone = "Не выбрано";
 inline constexpr const char* kOpenButton = "Открыть";
 inline constexpr const char* kPatchButton = "Пропатчить";
 inline constexpr const char* kSaveButton = "Сохранить";
-inline constexpr const char* kPluginColumn = "Плагин";
-inline constexpr const char* kInfoColumn = "Описание";
 inline constexpr const char* kOpenTitle = "Выберите файл";
 inline constexpr const char* kFirstOpenName = "Main File";
 inline constexpr const char* kSaveTitle = "Сохранить как:";
@@ -101,6 +92,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] vostrel::Patcher& patcher() { return m_patcher; }
   [[nodiscard]] SecondaryWindows& secondaryWindows() { return m_secondary; }
   [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
+  [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
   [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)).action; }
@@ -109,9 +101,6 @@ class MainWindow final : public QMainWindow {
   void openFirmware();
   void showHexViewer();
   void fileChosen(const QString& path);
-  void phoneChosen(int item);
-  void revisionShown();
-  void pluginRowSelected(int row);
   void patch();
   void save();
   void exit();
@@ -137,13 +126,13 @@ class MainWindow final : public QMainWindow {
  private:
   void buildControls();
   void buildMenu();
-  void wireCatalogue();
+  void wirePatcher();
   void applyLayout();
+  // The expanded layout, from the first plugin row selected on.
+  void expand();
   void run(const Command& command);
   void hotkey(Hotkeys::Key key);
   void showLogMenu(const QPoint& globalPosition);
-  [[nodiscard]] QString selectedPhone() const;
-  [[nodiscard]] QString selectedRevision() const;
 
   Dialogs& m_dialogs;
   QString m_programFolder;
@@ -154,17 +143,12 @@ class MainWindow final : public QMainWindow {
   QWidget* m_client = nullptr;
   QLabel* m_cidLabel = nullptr;
   QLineEdit* m_fileNameBox = nullptr;
-  QGroupBox* m_phoneGroup = nullptr;
-  QComboBox* m_phoneList = nullptr;
   QListView* m_log = nullptr;
   MessageLogModel* m_logModel = nullptr;
-  QTabWidget* m_revisionTabs = nullptr;
-  PluginTable* m_pluginTable = nullptr;
+  PluginPicker* m_picker = nullptr;
   QPushButton* m_openButton = nullptr;
   QPushButton* m_patchButton = nullptr;
   QPushButton* m_saveButton = nullptr;
-  QScrollArea* m_infoPanel = nullptr;
-  std::array<QLabel*, 3> m_infoLabels{};
   std::vector<MenuEntry> m_menuEntries;
   GradientMenuStyle* m_menuStyle = nullptr;
   GradientMenuStyle* m_logMenuStyle = nullptr;
@@ -174,8 +158,6 @@ class MainWindow final : public QMainWindow {
   QTimer m_splashCloseTimer;
   SingleInstance* m_instance = nullptr;
 
-  QList<QTreeWidgetItem*> m_newRows;  // rows listed, added to the table at once
-  bool m_listingRevisions = false;
 
   bool m_fileChosen = false;
   bool m_expanded = false;

@@ -11,6 +11,7 @@
 #include <QTreeWidget>
 
 #include "app/gui/main_window.h"
+#include "app/gui/plugin_picker.h"
 #include "hexview/gui/hex_viewer.h"
 
 namespace vostrel::gui {
@@ -43,7 +44,7 @@ bool RunStep(MainWindow& window, const QString& step) {
   } else if (name == QLatin1String("phone")) {
     const int item = phones->findText(value, Qt::MatchExactly);
     if (item < 0) return Fail(QStringLiteral("no phone ") + value);
-    window.phoneChosen(item);
+    window.pluginPicker().phoneChosen(item);
   } else if (name == QLatin1String("revision")) {
     for (int tab = 0; tab < tabs->count(); ++tab) {
       if (tabs->tabText(tab) == value) {

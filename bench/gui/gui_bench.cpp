@@ -22,6 +22,7 @@
 
 #include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
+#include "app/gui/plugin_picker.h"
 #include "bench/bench_data.h"
 
 namespace vostrel::bench {
@@ -81,7 +82,7 @@ void BM_PatchRunWindow(benchmark::State& state) {
   gui::MainWindow window(dialogs, PatchProgramFolder());
   window.runStartUpActions();
   window.show();
-  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  window.pluginPicker().phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   if (table->topLevelItemCount() != 1) {
     state.SkipWithError("the plugin is not listed");
@@ -120,10 +121,10 @@ void BM_ListRevision2000(benchmark::State& state) {
   gui::MainWindow window(dialogs, Q(PluginTree(kPlugins).parent_path()));
   window.runStartUpActions();
   window.show();
-  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  window.pluginPicker().phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   for (auto _ : state) {
-    window.revisionShown();
+    window.pluginPicker().revisionShown();
     QCoreApplication::processEvents();
   }
   if (table->topLevelItemCount() != static_cast<int>(kPlugins)) state.SkipWithError("not every plugin was listed");

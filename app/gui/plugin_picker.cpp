@@ -1,0 +1,168 @@
+#include "app/gui/plugin_picker.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "app/gui/plugin_table.h"
+#include "app/gui/qt_text.h"
+#include "catalogue/plugin_catalogue.h"
+
+namespace vostrel::gui {
+
+namespace {
+
+constexpr const char* kPhoneGroup = "Модель телефона";
+constexpr const char* kNoPhone = "Не выбрано";
+constexpr const char* kPluginColumn = "Плагин";
+constexpr const char* kInfoColumn = "Описание";
+
+// A tab caption shows '&' itself instead of marking a shortcut.
+QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+}  // namespace
+
+PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, QWidget* client)
+    : QObject(client), m_catalogue(catalogue) {
+  // The frame first, so that the list lies over it.
+  m_phoneGroup = new QGroupBox(Utf8(kPhoneGroup), client);
+  m_phoneGroup->setObjectName(QStringLiteral("phoneGroup"));
+  m_phoneGroup->setGeometry(490, 0, 129, 53);
+
+  m_phoneList = new QComboBox(client);
+  m_phoneList->setObjectName(QStringLiteral("phoneList"));
+  m_phoneList->setGeometry(500, 20, 110, 21);
+  m_phoneList->setEditable(false);
+  m_phoneList->addItem(Utf8(kNoPhone), QByteArray(kNoPhone));
+  m_phoneList->setCurrentIndex(-1);
+  connect(m_phoneList, &QComboBox::activated, this, &PluginPicker::phoneChosen);
+
+  m_revisionTabs = new QTabWidget(client);
+  m_revisionTabs->setObjectName(QStringLiteral("revisionTabs"));
+  m_revisionTabs->setGeometry(205, 60, 430, 240);
+  connect(m_revisionTabs, &QTabWidget::currentChanged, this, [this] {
+    if (!m_listingRevisions) revisionShown();
+  });
+
+  m_pluginTable = new PluginTable(client);
+  m_pluginTable->setObjectName(QStringLiteral("pluginTable"));
+  m_pluginTable->setGeometry(210, 85, 420, 210);
+  m_pluginTable->setColumnCount(2);
+  m_pluginTable->setHeaderLabels({Utf8(kPluginColumn), Utf8(kInfoColumn)});
+  m_pluginTable->header()->setStretchLastSection(false);
+  m_pluginTable->header()->setSectionsMovable(false);
+  m_pluginTable->setColumnWidth(0, 130);
+  m_pluginTable->setColumnWidth(1, 286);
+  m_pluginTable->setRootIsDecorated(false);
+  m_pluginTable->setItemsExpandable(false);
+  m_pluginTable->setIndentation(0);
+  m_pluginTable->setUniformRowHeights(true);
+  m_pluginTable->setAllColumnsShowFocus(true);
+  m_pluginTable->setSelectionMode(QAbstractItemView::SingleSelection);
+  m_pluginTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+  m_pluginTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_pluginTable->raise();
+  connect(m_pluginTable, &QTreeWidget::itemSelectionChanged, this, [this] {
+    const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
+    if (!selected.isEmpty()) rowSelected(m_pluginTable->indexOfTopLevelItem(selected.first()));
+  });
+
+  m_infoPanel = new QScrollArea(client);
+  m_infoPanel->setObjectName(QStringLiteral("pluginInfoPanel"));
+  m_infoPanel->setGeometry(5, 305, 630, 85);
+  m_infoPanel->setFrameShape(QFrame::NoFrame);
+  m_infoPanel->setWidgetResizable(false);
+  auto* labels = new QWidget;
+  labels->setObjectName(QStringLiteral("pluginInfoLines"));
+  const std::array<const char*, 3> labelNames{"pluginAuthorLabel", "pluginPortedLabel", "pluginDetailsLabel"};
+  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
+    m_infoLabels[i] = new QLabel(labels);
+    m_infoLabels[i]->setObjectName(QString::fromLatin1(labelNames[i]));
+    m_infoLabels[i]->move(0, static_cast<int>(i) * 21);
+    m_infoLabels[i]->adjustSize();
+  }
+  labels->adjustSize();
+  m_infoPanel->setWidget(labels);
+  m_infoPanel->hide();
+
+  m_catalogue.phones = [this](const std::string& name) {
+    m_phoneList->addItem(Utf8(name), QByteArray::fromStdString(name));
+  };
+  m_catalogue.onRevis = [this](const std::string& name) {
+    const int tab = m_revisionTabs->addTab(new QWidget, TabCaption(name));
+    m_revisionTabs->tabBar()->setTabData(tab, QByteArray::fromStdString(name));
+  };
+  m_catalogue.onEndSearchRev = [this](std::int64_t) {
+    m_listingRevisions = false;
+    revisionShown();
+  };
+  m_catalogue.PlugssList = [this](const vostrel::PluginRow& row) { m_newRows.append(PluginTable::NewRow(row)); };
+}
+
+void PluginPicker::listPhones() {
+  m_catalogue.doStart();
+  m_phoneList->setCurrentIndex(-1);
+}
+
+void PluginPicker::phoneChosen(int item) {
+  if (item < 0 || item >= m_phoneList->count()) return;
+  m_phoneList->setCurrentIndex(item);
+  const std::string phone = m_phoneList->itemData(item).toByteArray().toStdString();
+
+  m_listingRevisions = true;
+  while (m_revisionTabs->count() > 0) {
+    QWidget* page = m_revisionTabs->widget(0);
+    m_revisionTabs->removeTab(0);
+    delete page;
+  }
+  // The listing ends with onEndSearchRev, which shows the first revision.
+  m_catalogue.Revision("\\" + phone);
+  m_listingRevisions = false;
+}
+
+void PluginPicker::revisionShown() {
+  m_pluginTable->clear();
+  m_newRows.clear();
+  const int tab = m_revisionTabs->currentIndex();
+  const std::string revision =
+      tab >= 0 ? m_revisionTabs->tabBar()->tabData(tab).toByteArray().toStdString() : std::string();
+  m_catalogue.doSearPlug("\\" + revision);
+  m_pluginTable->addTopLevelItems(m_newRows);
+  m_newRows.clear();
+}
+
+void PluginPicker::showInfoPanel() { m_infoPanel->show(); }
+
+void PluginPicker::rowSelected(int row) {
+  const QStringList lines = PluginTable::InfoLines(m_pluginTable->topLevelItem(row));
+  for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
+    m_infoLabels[i]->setText(lines.value(static_cast<qsizetype>(i)));
+    m_infoLabels[i]->adjustSize();
+  }
+  m_infoPanel->widget()->adjustSize();
+  if (onRowSelected) onRowSelected();
+}
+
+std::vector<std::string> PluginPicker::tickedNames() const {
+  std::vector<std::string> ticked;
+  for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
+    if (item->checkState(0) == Qt::Checked) ticked.push_back(PluginTable::FileName(item));
+  }
+  return ticked;
+}
+
+QString PluginPicker::selectedPhone() const {
+  return m_phoneList->currentIndex() >= 0 ? m_phoneList->currentText() : QString();
+}
+
+QString PluginPicker::selectedRevision() const {
+  const int tab = m_revisionTabs->currentIndex();
+  return tab >= 0 ? QString::fromUtf8(m_revisionTabs->tabBar()->tabData(tab).toByteArray()) : QString();
+}
+
+}  // namespace vostrel::gui

@@ -1,0 +1,71 @@
+#pragma once
+// The choice of what to patch: the phone list in its frame, the revision tabs
+// with the plugin table over them, and the information panel of the selected
+// plugin. The catalogue lists each level into these controls; the picker
+// keeps no list of its own beyond the controls.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QScrollArea;
+class QTabWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace vostrel {
+class PluginCatalogue;
+}
+
+namespace vostrel::gui {
+
+class PluginTable;
+
+class PluginPicker final : public QObject {
+  Q_OBJECT
+
+ public:
+  // Creates the controls on `client` at their places and takes over the
+  // catalogue's listing events.
+  PluginPicker(vostrel::PluginCatalogue& catalogue, QWidget* client);
+
+  // Raised when the user selects a plugin row (after its lines are shown).
+  std::function<void()> onRowSelected;
+
+  // Lists the phones (start-up); no phone is selected afterwards.
+  void listPhones();
+  // The phone list's item `item` chosen: its revisions, then the first one's plugins.
+  void phoneChosen(int item);
+  // The current revision tab's plugins into the table.
+  void revisionShown();
+  void showInfoPanel();
+
+  // The file names of the ticked rows, top to bottom.
+  [[nodiscard]] std::vector<std::string> tickedNames() const;
+  // The selected phone's text and the current tab's revision; empty when none.
+  [[nodiscard]] QString selectedPhone() const;
+  [[nodiscard]] QString selectedRevision() const;
+
+ private:
+  void rowSelected(int row);
+
+  vostrel::PluginCatalogue& m_catalogue;
+  QGroupBox* m_phoneGroup = nullptr;
+  QComboBox* m_phoneList = nullptr;
+  QTabWidget* m_revisionTabs = nullptr;
+  PluginTable* m_pluginTable = nullptr;
+  QScrollArea* m_infoPanel = nullptr;
+  std::array<QLabel*, 3> m_infoLabels{};
+  QList<QTreeWidgetItem*> m_newRows;  // rows listed, added to the table at once
+  bool m_listingRevisions = false;
+};
+
+}  // namespace vostrel::gui
