@@ -1,13 +1,31 @@
 #include "app/patcher.h"
 
+#include "platform/atomic_file.h"
 #include "text/cp1251.h"
-#include "text/file_io.h"
 
 namespace vostrel {
 
 namespace {
 
 std::string WholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
+
+// A plugin file that is there but could not be read whole is worth a word; a
+// missing or unreadable one stays silent, as it always was.
+bool WarnsAboutRead(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::IoError:
+    case ReadStatus::TooLarge:
+    case ReadStatus::NoMemory:
+      return true;
+    case ReadStatus::Read:
+    case ReadStatus::NotFound:
+    case ReadStatus::Folder:
+    case ReadStatus::NotRegularFile:
+    case ReadStatus::CannotRead:
+      return false;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -81,6 +99,11 @@ void Patcher::patch(const std::vector<std::string>& tickedNames) {
 void Patcher::runPlugin(const std::string& path) {
   counter.notM1();
   runner.StorePlNm(path);
+  // The run goes on as for a file without keys either way.
+  if (WarnsAboutRead(runner.readStatus())) {
+    m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,
+                        BoxIcon::Warning);
+  }
   changeStep(ChangeTag{path});
   counter.BytesR();
 }
@@ -150,7 +173,11 @@ std::string Patcher::HeaderOf(std::string_view path) {
 
 std::string Patcher::save(const std::filesystem::path& path) {
   image.doPosition(std::uint64_t{0});
-  return WriteFileAtomically(path, image.data(), image.size());
+  AtomicFile file;
+  std::string problem = file.open(path);
+  if (problem.empty()) problem = file.write(image.data(), image.size());
+  if (problem.empty()) problem = file.commit();
+  return problem;
 }
 
 }  // namespace vostrel

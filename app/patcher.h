@@ -79,8 +79,9 @@ class Patcher {
   // The plugin run for one plugin file.
   void runPlugin(const std::string& path);
 
-  // Writes the whole image to path (temporary file, then rename). Returns an
-  // empty string on success, otherwise why it failed.
+  // Writes the whole image to path through an AtomicFile: the old file stays
+  // as it was unless every byte was written. Returns an empty string on
+  // success, otherwise why it failed.
   [[nodiscard]] std::string save(const std::filesystem::path& path);
 
   [[nodiscard]] const PatchTally& tally() const noexcept { return m_tally; }
@@ -91,6 +92,9 @@ class Patcher {
   [[nodiscard]] static std::string HeaderOf(std::string_view path);
   static constexpr std::string_view kSkippedPrefix = "Skipped ";
   static constexpr std::string_view kSkippedSuffix = " more empty changes";
+  // The warning box (caption FirmwareImage::kErrorCaption) of a plugin file
+  // that is there but could not be read whole; a newline and the path follow.
+  static constexpr std::string_view kPluginUnreadableText = "Plugin file cannot be read!";
 
  private:
   void wire();

@@ -33,7 +33,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "text/large_pages.h"
+#include "platform/large_pages.h"
 
 namespace vostrel {
 

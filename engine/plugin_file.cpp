@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "text/file_io.h"
 #include "text/decimal.h"
 #include "text/hex.h"
 
@@ -36,8 +35,9 @@ std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) co
 
 PluginFile::PluginFile(const std::filesystem::path& path) {
   LargeString text;
-  (void)ReadWholeFile(path, text);  // a missing file reads as one without keys
+  const ReadStatus status = ReadWholeFile(path, text, kLargestFile);  // empty unless read whole
   *this = PluginFile(IniSection(std::move(text), kSection, kChangeKeys));
+  m_readStatus = status;
 }
 
 PluginFile PluginFile::FromText(std::string text) {

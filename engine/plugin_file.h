@@ -8,9 +8,11 @@
 //   Offset1=...         SearchData1=...     ReplaceData1=...      change 1, and so on
 //
 // The file is read and parsed once; every key lookup afterwards works on that
-// copy. Texts stay Windows-1251 bytes. A missing or unreadable file reads as a
-// file without keys. Big plugins hold a hundred thousand changes, so the change
-// keys are looked up by number rather than by name.
+// copy. Texts stay Windows-1251 bytes. A file that cannot be read whole
+// (missing, unreadable, too large, or a read that failed part way) reads as a
+// file without keys; readStatus() tells which. Big plugins hold a hundred
+// thousand changes, so the change keys are looked up by number rather than by
+// name.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "engine/ini_section.h"
+#include "platform/file_reader.h"
 
 namespace vostrel {
 
@@ -34,6 +37,8 @@ struct ChangeEntry {
 class PluginFile {
  public:
   static constexpr std::string_view kSection = "Plugin";
+  // Offsets are 32-bit: a bigger plugin is refused as too large.
+  static constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
 
   PluginFile() = default;
   explicit PluginFile(const std::filesystem::path& path);
@@ -42,6 +47,8 @@ class PluginFile {
   // The value of a key of the [Plugin] section, empty text when absent.
   [[nodiscard]] std::string value(std::string_view key) const { return std::string(m_section.value(key)); }
   [[nodiscard]] const IniSection& section() const noexcept { return m_section; }
+  // How reading the file went; Read for a plugin made from text.
+  [[nodiscard]] ReadStatus readStatus() const noexcept { return m_readStatus; }
 
   // Multi as a signed decimal number; 0 when absent or not a number.
   [[nodiscard]] std::int32_t Multi() const;
@@ -75,6 +82,7 @@ class PluginFile {
   explicit PluginFile(IniSection section);
 
   IniSection m_section;
+  ReadStatus m_readStatus = ReadStatus::Read;
   std::vector<std::int32_t> m_numbered;  // sorted, no repeats
 };
 

@@ -52,6 +52,8 @@ class PluginRunner {
   [[nodiscard]] std::optional<std::uint32_t> OfDig() const noexcept { return m_ofDig; }
   [[nodiscard]] int Confed1_() const noexcept { return m_confed; }
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
+  // How reading the current plugin file went (a file not read whole has no keys).
+  [[nodiscard]] ReadStatus readStatus() const noexcept { return m_plugin.readStatus(); }
 
  private:
   void readChange(std::int32_t index);

@@ -3,15 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "text/large_pages.h"
+#include "platform/large_pages.h"
 
 namespace vostrel {
-
-namespace {
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-std::size_t RoundUp(std::size_t value, std::size_t step) { return (value + step - 1) / step * step; }
-}  // namespace
 
 ByteBuffer::~ByteBuffer() { release(); }
 
@@ -25,7 +19,7 @@ void ByteBuffer::release() noexcept {
 bool ByteBuffer::reserve(std::size_t capacity) {
   if (capacity <= m_capacity) return true;
   // Mapped memory arrives zeroed, in large pages where the system has them.
-  const std::size_t rounded = RoundUp(capacity, kLargePage);
+  const std::size_t rounded = RoundToLargePages(capacity);
   void* memory = MapLargePages(rounded);
   if (memory == nullptr) return false;
   auto* bytes = static_cast<std::uint8_t*>(memory);

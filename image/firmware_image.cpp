@@ -1,14 +1,10 @@
 #include "image/firmware_image.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "platform/file_reader.h"
 #include "text/decimal.h"
 #include "text/hex.h"
 
@@ -43,46 +39,28 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
   m_bytes.release();
   m_position = 0;
 
-  // O_NONBLOCK: a named pipe without a writer is refused below instead of
-  // waiting for ever; regular files read as usual.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  struct stat info{};
-  if (fd < 0) {
-    const bool exists = ::stat(path.c_str(), &info) == 0;
-    fail(exists && !S_ISDIR(info.st_mode) ? kUnreadableText : kNotFoundText);
-    return;
-  }
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    fail(S_ISDIR(info.st_mode) ? kNotFoundText : kUnreadableText);
-    return;
-  }
-  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-  if (fileSize > kLargestFile) {
-    ::close(fd);
-    fail(kTooLargeText);
-    return;
-  }
-  if (!m_bytes.resize(static_cast<std::size_t>(fileSize))) {
-    ::close(fd);
-    fail(kUnreadableText);
-    return;
-  }
-  std::size_t done = 0;
-  while (done < fileSize) {
-    const ssize_t got = ::read(fd, m_bytes.data() + done, fileSize - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      ::close(fd);
+  const ReadResult read = ReadWholeFile(path, kLargestFile, [this](std::size_t size) -> void* {
+    return m_bytes.resize(size) ? m_bytes.data() : nullptr;
+  });
+  switch (read.status) {
+    case ReadStatus::Read:
+      break;
+    case ReadStatus::NotFound:
+    case ReadStatus::Folder:
+      fail(kNotFoundText);
+      return;
+    case ReadStatus::TooLarge:
+      fail(kTooLargeText);
+      return;
+    case ReadStatus::NotRegularFile:
+    case ReadStatus::CannotRead:
+    case ReadStatus::NoMemory:
+    case ReadStatus::IoError:
       fail(kUnreadableText);
       return;
-    }
-    if (got == 0) break;  // the file shrank while we read it
-    done += static_cast<std::size_t>(got);
   }
-  ::close(fd);
-  (void)m_bytes.resize(done);
-  m_position = done;
+  (void)m_bytes.resize(read.size);  // the file may have shrunk while it was read
+  m_position = read.size;
 
   doPosition(kCidOffset);
   const std::uint8_t cid = readByte().value_or(0);

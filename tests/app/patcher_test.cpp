@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/recording_boxes.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/troubled_reads.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
 
@@ -272,6 +275,68 @@ TEST_F(PatcherTest, AfterAFailedLoadEveryChangeIsOutside) {
     EXPECT_EQ(patcher.image.size(), 0u);
     EXPECT_EQ(patcher.image.SizeR(), 0u);
   }
+}
+
+// A plugin file that is not read whole is run as a file without keys, so its
+// changes are never applied. A failed read or a huge file says so in a box; a
+// missing file stays silent.
+TEST_F(PatcherTest, APluginNotReadWholeIsNeverApplied) {
+  const std::string text = test::CrLfLines({"[Plugin]", "Multi=2", "Offset=00000020", "SearchData=" + original(0x20, 2),
+                                            "ReplaceData=A5A5", "Offset1=00000040",
+                                            "SearchData1=" + original(0x40, 2), "ReplaceData1=5A5A"});
+  const std::size_t firstChange = text.find("Offset1");  // change 0 whole, change 1 not yet
+
+  // What a file without keys logs: change 0 at offset 0 with nothing to find.
+  const Lines unreadLog = {"p", "h ... Not Found", "Patched 0 bytes of 0 target", ""};
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path&)> prepare;
+    bool failsPartWay;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"missing file", [](const auto&) {}, false, false},
+      {"read fails part way", [&](const auto& path) { test::WriteFile(path, text); }, true, true},
+      {"4 GiB file",
+       [&](const auto& path) {
+         test::WriteFile(path, text);
+         std::filesystem::resize_file(path, std::uintmax_t{1} << 32);  // sparse: no disk space used
+       },
+       false, true},
+      {"folder", [](const auto& path) { std::filesystem::create_directory(path); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = folder / "Plugins/PhoneA/Rev1/p.vrx";
+    std::filesystem::remove_all(path);
+    c.prepare(path);
+    patcher.openFirmware(firmwarePath);
+    patcher.log.clear();
+    boxes.shown.clear();
+    {
+      std::optional<test::TroubledReads> trouble;
+      if (c.failsPartWay) trouble.emplace(test::ReadTrouble::FailsAfter, firstChange);
+      patchTicked({"p.vrx"});
+    }
+    EXPECT_EQ(texts(), unreadLog);
+    EXPECT_EQ(current(0x20, 2), original(0x20, 2));
+    EXPECT_EQ(current(0x40, 2), original(0x40, 2));
+    if (c.warns) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, "Plugin file cannot be read!\n" + path.string());
+      EXPECT_EQ(boxes.shown[0].caption, "File stream Error");
+      EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Warning);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+  }
+  // The same file read whole applies both changes.
+  const auto path = folder / "Plugins/PhoneA/Rev1/p.vrx";
+  std::filesystem::remove_all(path);
+  patcher.openFirmware(firmwarePath);
+  patcher.runPlugin(test::WriteFile(path, text).string());
+  EXPECT_EQ(current(0x20, 2), "A5A5");
+  EXPECT_EQ(current(0x40, 2), "5A5A");
 }
 
 TEST_F(PatcherTest, AFileOfFourGibibytesIsRefusedWithAMessage) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/temp_folder.h"
+#include "tests/support/troubled_reads.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -96,6 +97,21 @@ TEST_F(PluginCatalogueTest, ListsEachPluginAsARow) {
                             "B | Портировал:  | Доп. сведения: x" + kNb,
                     }));
   EXPECT_EQ(catalogue.revisionFolder(), folder / "Plugins" / "beta" / "R2");
+}
+
+// A plugin whose read fails part way is listed without texts, never with those
+// of the part that was read.
+TEST_F(PluginCatalogueTest, APluginNotReadWholeIsListedWithoutTexts) {
+  catalogue.doStart();
+  catalogue.Revision("\\beta");
+  events.clear();
+  {
+    const test::TroubledReads trouble(test::ReadTrouble::FailsAfter, 40);  // past a.vrx's Author and info
+    catalogue.doSearPlug("\\R2");
+  }
+  const std::string empty = " |  | Автор:  | Портировал:  | Доп. сведения: ";
+  EXPECT_EQ(events, (std::vector<std::string>{"PlugssList a.vrx" + empty, "PlugssList B.VRX" + empty,
+                                              "PlugssList c.Vrx" + empty}));
 }
 
 TEST_F(PluginCatalogueTest, CheckedGivesThePathInTheCurrentRevisionEvenForAMissingFile) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/fifo.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
@@ -169,11 +171,45 @@ TEST_F(CliPatch, AnUnknownCidWarnsAndStillPatches) {
   EXPECT_EQ(result.out.rfind("CID файла не распознан\nРазмер файла: 00001000\n\nGood\n", 0), 0u) << result.out;
 }
 
-TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwo) {
-  const auto result = RunCli({"patch", firmwarePath, good, "-o", (folder / "no folder" / "out.bin").string()});
-  EXPECT_EQ(result.exitCode, 2);
-  EXPECT_NE(result.err.find("not saved"), std::string::npos) << result.err;
-  EXPECT_FALSE(fs::exists(folder / "no folder"));
+TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwoAndChangesNothing) {
+  const auto fifo = folder / "pipe.bin";
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  const auto subfolder = folder.makeFolder("taken.bin");
+  struct Case {
+    std::string name;
+    fs::path output;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"missing folder", folder / "no folder" / "out.bin", "No such file or directory"},
+      {"named pipe", fifo, "named pipe"},
+      {"folder", subfolder, "folder"},
+      {"character device", "/dev/null", "character device"},
+  };
+  const auto before = test::Entries(folder.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = RunCli({"patch", firmwarePath, good, "-o", c.output.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("not saved to " + c.output.string() + ": "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(test::Entries(folder.path()), before);
+  EXPECT_TRUE(test::Entries(subfolder).empty());
+  EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+}
+
+TEST_F(CliPatch, AnOutputThroughALinkReplacesTheLinkedFile) {
+  const auto real = folder.write(std::string(250, 'r'), "old");  // a long name saves too
+  fs::create_symlink(real.filename(), folder / "link.bin");
+  const auto result = RunCli({"patch", firmwarePath, good, "-o", (folder / "link.bin").string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  std::string expected = firmware;
+  expected[0x20] = '\xCA';
+  expected[0x21] = '\xFE';
+  EXPECT_TRUE(test::ReadFile(real) == expected);
+  EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
+  EXPECT_EQ(test::Entries(folder.path()), (std::set<std::string>{"fw.bin", "plugins", "link.bin", real.filename().string()}));
 }
 
 TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {

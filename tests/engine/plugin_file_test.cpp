@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "tests/support/fifo.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/troubled_reads.h"
 
 namespace vostrel {
 namespace {
@@ -88,12 +91,37 @@ TEST(PluginFile, LastNumberedChangeIsTheHighestIndexOfAnyChangeKey) {
   }
 }
 
-TEST(PluginFile, AMissingFileOrSectionHasNoKeys) {
+TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
   test::TempFolder folder;
+  const std::string plugin = test::CrLfLines({"[Plugin]", "Author=Somebody", "Multi=3", "Offset=10"});
+  const auto good = folder.write("good.vrx", plugin);
   const auto other = folder.write("other.vrx", test::CrLfLines({"[Other]", "Multi=3", "Offset=10"}));
-  for (const auto& path : {folder / "missing.vrx", other, folder.path()}) {
-    SCOPED_TRACE(path.string());
-    const PluginFile plugin(path);
+  const auto fifo = folder / "pipe.vrx";
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  const auto huge = folder.write("huge.vrx", plugin);
+  std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);  // sparse: no disk space used
+  struct Case {
+    std::string name;
+    std::filesystem::path path;
+    ReadStatus status;
+    bool failsPartWay = false;
+  };
+  const Case cases[] = {
+      {"missing file", folder / "missing.vrx", ReadStatus::NotFound},
+      {"folder", folder.path(), ReadStatus::Folder},
+      {"named pipe", fifo, ReadStatus::NotRegularFile},
+      {"4 GiB file", huge, ReadStatus::TooLarge},
+      {"read fails after the Author line", good, ReadStatus::IoError, true},
+      {"no [Plugin] section", other, ReadStatus::Read},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<test::TroubledReads> trouble;
+    if (c.failsPartWay) trouble.emplace(test::ReadTrouble::FailsAfter, plugin.find("Multi"));
+    const PluginFile plugin(c.path);
+    EXPECT_EQ(plugin.readStatus(), c.status);
+    EXPECT_EQ(plugin.section().keyCount(), 0u);
+    EXPECT_EQ(plugin.value("Author"), "");
     EXPECT_EQ(plugin.Multi(), 0);
     const ChangeEntry change = plugin.change(0);
     EXPECT_EQ(change.offsetText, "");
@@ -101,6 +129,10 @@ TEST(PluginFile, AMissingFileOrSectionHasNoKeys) {
     EXPECT_EQ(change.searchText, "");
     EXPECT_EQ(change.replaceText, "");
   }
+  const PluginFile read(good);
+  EXPECT_EQ(read.readStatus(), ReadStatus::Read);
+  EXPECT_EQ(read.value("Author"), "Somebody");
+  EXPECT_EQ(PluginFile::FromText(plugin).readStatus(), ReadStatus::Read);
 }
 
 TEST(PluginFile, ABigPluginReadsEveryChange) {

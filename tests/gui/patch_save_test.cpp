@@ -1,10 +1,16 @@
 // Patching, the message log and saving.
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -173,19 +179,43 @@ TEST_F(PatchTest, ReplacingAFileIsAskedFirst) {
   EXPECT_EQ(work.read(QStringLiteral("existing.bin")), patchedImage());
 }
 
+// A limit on the size of files this process writes, for as long as it lives:
+// a save past it fails with EFBIG (as on a full disk), whoever runs the tests.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &m_before);
+    m_signalBefore = ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, m_before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &m_before);
+    ::signal(SIGXFSZ, m_signalBefore);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit m_before{};
+  sighandler_t m_signalBefore = SIG_DFL;
+};
+
 TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   prepare();
   window().patch();
-  // A name so long that the temporary file beside it cannot be made.
-  const QString longName = QString(240, QLatin1Char('n')) + QStringLiteral(".bin");
-  const QString existing = work.write(longName, "old content");
+  const QString existing = work.write(QStringLiteral("old.bin"), "old content");
+  const QString pipe = work.path(QStringLiteral("pipe.bin"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
   struct Case {
     const char* name;
     QString target;
-    QByteArray before;  // empty: no file there
+    QByteArray before;  // empty: no regular file there
+    bool writeFails = false;
   };
   const Case cases[] = {
-      {"existing file", existing, "old content"},
+      {"existing file, the write fails", existing, "old content", true},
+      {"named pipe", pipe, {}},
       {"missing folder", work.path(QStringLiteral("no/such/folder/out.bin")), {}},
   };
   for (const Case& c : cases) {
@@ -193,7 +223,11 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     dialogs.calls.clear();
     dialogs.files = {c.target};
     dialogs.answers = {true};
-    window().save();
+    {
+      std::optional<FileSizeLimit> limit;
+      if (c.writeFails) limit.emplace(kImageSize / 2);
+      window().save();
+    }
     const auto boxes = dialogs.callsOf(DialogCall::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Образ не сохранён в файл\n") + c.target + QLatin1Char('\n')))
@@ -202,15 +236,18 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
         << "and says why";
     EXPECT_EQ(boxes[0].icon, vostrel::BoxIcon::Warning);
     QFile file(c.target);
-    if (c.before.isEmpty()) {
-      EXPECT_FALSE(file.exists());
-    } else {
+    if (!c.before.isEmpty()) {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly));
       EXPECT_EQ(file.readAll(), c.before);
+    } else if (c.target == pipe) {
+      EXPECT_TRUE(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile()) << "the pipe stays a pipe";
+    } else {
+      EXPECT_FALSE(file.exists());
     }
   }
-  // Nothing was left behind beside the target.
-  EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "firmware.bin and the old file";
+  // Nothing was left behind beside the targets.
+  EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
+      << "firmware.bin, the old file and the pipe";
 }
 
 TEST_F(PatchTest, DoubleClickOnAResultLine) {

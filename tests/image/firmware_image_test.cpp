@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/child.h"
 #include "tests/support/fifo.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/troubled_reads.h"
 
 namespace vostrel {
 namespace {
@@ -150,25 +151,47 @@ TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // the file can be seen, not read
 
-  const auto loadsAsUnreadable = [&] {
+  const std::string events = test::AsOrdinaryUser([&] {
     FirmwareImage image;
     LoadEvents events(image);
     image.doOpen(locked);
-    return events.events == std::vector<std::string>{"FileError " + std::string(FirmwareImage::kUnreadableText) +
-                                                     " | File stream Error"} &&
-           image.SizeR() == 0u && image.size() == 0u;
+    std::string seen;
+    for (const std::string& event : events.events) seen += event + "\n";
+    return seen + "size " + std::to_string(image.size()) + ", SizeR " + std::to_string(image.SizeR().value_or(99));
+  });
+  EXPECT_EQ(events, "FileError " + std::string(FirmwareImage::kUnreadableText) + " | File stream Error\nsize 0, SizeR 0");
+}
+
+// A read that fails part way never gives a shortened image; a file that
+// shrinks while it is read gives what it held.
+TEST(FirmwareImage, AReadThatFailsPartWayFailsToLoad) {
+  test::TempFolder folder;
+  const std::string bytes = test::FirmwareBytes(5000);
+  const auto path = folder.write("fw.bin", bytes);
+  struct Case {
+    std::string name;
+    test::ReadTrouble trouble;
+    std::vector<std::string> events;
+    std::string image;
   };
-  if (::geteuid() != 0) {
-    EXPECT_TRUE(loadsAsUnreadable());
-    return;
+  const Case cases[] = {
+      {"read fails", test::ReadTrouble::FailsAfter,
+       {"FileError " + std::string(FirmwareImage::kUnreadableText) + " | File stream Error"}, ""},
+      {"file ends early", test::ReadTrouble::EndsAfter, {"CID CID 49", "FileSize 00000BB8"}, bytes.substr(0, 3000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FirmwareImage image;
+    LoadEvents events(image);
+    {
+      const test::TroubledReads trouble(c.trouble, 3000);
+      image.doOpen(path);
+    }
+    EXPECT_EQ(events.events, c.events);
+    EXPECT_EQ(image.size(), c.image.size());
+    EXPECT_TRUE(ImageBytes(image) == c.image);
+    EXPECT_EQ(image.SizeR(), c.image.size());
   }
-  // Root reads any file: try it as an ordinary user, in a child process.
-  EXPECT_EXIT(
-      {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(2);
-        std::_Exit(loadsAsUnreadable() ? 0 : 1);
-      },
-      testing::ExitedWithCode(0), "");
 }
 
 TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {

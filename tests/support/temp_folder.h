@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -57,6 +58,17 @@ inline std::string FirmwareBytes(std::size_t size, std::uint8_t cid = 0x31) {
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
   if (size > 16) bytes[16] = static_cast<char>(cid);
   return bytes;
+}
+
+// The names in a folder, hidden ones included; empty when it cannot be listed.
+inline std::set<std::string> Entries(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    names.insert(it->path().filename().string());
+  }
+  return names;
 }
 
 class TempFolder {

@@ -14,6 +14,12 @@
 namespace vostrel {
 
 inline constexpr std::size_t kLargePagesFrom = std::size_t{1} << 20;
+inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// `bytes` rounded up to whole large pages: what a mapping of `bytes` takes.
+[[nodiscard]] constexpr std::size_t RoundToLargePages(std::size_t bytes) noexcept {
+  return (bytes + kLargePage - 1) / kLargePage * kLargePage;
+}
 
 // Zeroed memory of `bytes` bytes mapped in large pages where the system offers
 // them; nullptr when there is none. `bytes` must be non-zero.

@@ -1,16 +1,8 @@
-#include "text/large_pages.h"
+#include "platform/large_pages.h"
 
 #include <sys/mman.h>
 
 namespace vostrel {
-
-namespace {
-
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
-std::size_t RoundToLargePages(std::size_t bytes) noexcept { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
-
-}  // namespace
 
 void* MapLargePages(std::size_t bytes) noexcept {
   // Anonymous mappings arrive zeroed.

@@ -1,0 +1,78 @@
+#pragma once
+// Saving a file so that the old one survives every failure.
+//
+//   AtomicFile file;
+//   std::string problem = file.open(target);
+//   if (problem.empty()) problem = file.write(data, size);   // as many pieces as needed
+//   if (problem.empty()) problem = file.commit();
+//
+// The bytes go to a temporary file in the target's folder: one without a name
+// where the file system allows it, otherwise one with a short name. commit
+// gives it the old target's permissions (and owner and group where allowed),
+// flushes it to the disk and renames it over the target; until then the
+// target is untouched. A failure, abort(), the destructor, or SIGINT/SIGTERM
+// during the save removes the temporary file.
+//
+// Which targets are written: a symbolic link is followed to the file it names
+// (that file is replaced, the link stays); a link to a file that does not
+// exist, anything that is not a regular file, and a file or folder the user
+// may not write are refused before anything is written.
+//
+// Problems come back as a short text for the user; empty text means success.
+// After a failure the file is closed, and write and commit return that text.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "platform/file_descriptor.h"
+
+namespace vostrel {
+
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile() { abort(); }
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // Starts a save to `target` (a save already started is discarded first).
+  [[nodiscard]] std::string open(const std::filesystem::path& target);
+  // Appends `size` bytes.
+  [[nodiscard]] std::string write(const void* data, std::size_t size);
+  // Puts the written bytes in place of the target and closes.
+  [[nodiscard]] std::string commit();
+  // Discards what was written; the target stays as it was.
+  void abort() noexcept;
+
+  [[nodiscard]] bool isOpen() const noexcept { return static_cast<bool>(m_file); }
+  // True while the written bytes have no name in the folder: a crash now leaves
+  // nothing behind.
+  [[nodiscard]] bool unnamed() const noexcept { return isOpen() && m_temporary.empty(); }
+
+ private:
+  std::string start(const std::filesystem::path& target);
+  std::string fail(std::string problem);
+  std::string createTemporary();
+  std::string nameTemporary();
+
+  FileDescriptor m_folder;    // the target's folder
+  FileDescriptor m_file;      // the temporary file
+  std::string m_name;         // the target's name in m_folder
+  std::string m_temporary;    // the temporary file's name in m_folder; empty while it has none
+  int m_slot = -1;            // where m_temporary is kept for the signal handlers
+  bool m_replaces = false;    // the target exists: its permissions and owner carry over
+  std::uint32_t m_mode = 0;
+  std::uint32_t m_owner = 0;
+  std::uint32_t m_group = 0;
+  std::string m_problem;
+};
+
+namespace detail {
+// For tests only: false makes every save use a named temporary file, as on a
+// file system without unnamed ones.
+extern bool g_tryUnnamedTemporary;
+}  // namespace detail
+
+}  // namespace vostrel

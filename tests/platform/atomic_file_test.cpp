@@ -1,0 +1,359 @@
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "tests/support/child.h"
+#include "tests/support/fifo.h"
+#include "tests/support/temp_folder.h"
+
+namespace vostrel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every save runs both ways: through an unnamed temporary file where the file
+// system has them, and through a named one as where it has not.
+struct Route {
+  const char* name;
+  bool unnamed;
+};
+constexpr Route kRoutes[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
+
+class UseRoute {
+ public:
+  explicit UseRoute(const Route& route) { detail::g_tryUnnamedTemporary = route.unnamed; }
+  ~UseRoute() { detail::g_tryUnnamedTemporary = true; }
+};
+
+// What a folder holds, to the byte: one line per entry below it.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string ModeAndOwner(unsigned mode, unsigned owner, unsigned group) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%04o %u:%u ", mode & 07777, owner, group);
+  return text;
+}
+
+// Bytes as a test message can show them: small ones as they are, big ones
+// (the new content) by size and hash.
+std::string Content(const std::string& bytes) {
+  if (bytes.size() <= 64) return bytes;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : bytes) hash = (hash ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+  return std::to_string(bytes.size()) + " bytes, hash " + std::to_string(hash);
+}
+
+// A regular file's description ends with its content.
+std::string Describe(const fs::path& path) {
+  struct stat info{};
+  if (::lstat(path.c_str(), &info) != 0) return "gone";
+  const std::string modeAndOwner = ModeAndOwner(info.st_mode, info.st_uid, info.st_gid);
+  if (S_ISREG(info.st_mode)) return "file " + modeAndOwner + Content(test::ReadFile(path));
+  if (S_ISLNK(info.st_mode)) return "link -> " + fs::read_symlink(path).string();
+  if (S_ISDIR(info.st_mode)) return "folder " + modeAndOwner;
+  if (S_ISFIFO(info.st_mode)) return "fifo";
+  if (S_ISSOCK(info.st_mode)) return "socket";
+  if (S_ISCHR(info.st_mode)) return "character device " + std::to_string(info.st_rdev);
+  return "other";
+}
+
+Snapshot Take(const fs::path& folder) {
+  Snapshot snapshot;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    snapshot[it->path().lexically_relative(folder).string()] = Describe(it->path());
+  }
+  return snapshot;
+}
+
+// Saves in three pieces.
+std::string Save(const fs::path& target, const std::string& bytes) {
+  AtomicFile file;
+  std::string problem = file.open(target);
+  const std::size_t third = bytes.size() / 3;
+  if (problem.empty()) problem = file.write(bytes.data(), third);
+  if (problem.empty()) problem = file.write(bytes.data() + third, third);
+  if (problem.empty()) problem = file.write(bytes.data() + 2 * third, bytes.size() - 2 * third);
+  if (problem.empty()) problem = file.commit();
+  return problem;
+}
+
+mode_t Umask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+bool MakeSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.string().size() >= sizeof address.sun_path) return false;
+  std::strcpy(address.sun_path, path.c_str());
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+const std::string kOld = "old content\n";
+const std::string kNew = test::FirmwareBytes(100000);
+
+TEST(AtomicFile, EveryKindOfTarget) {
+  const bool root = ::geteuid() == 0;
+  const std::string longName = std::string(250, 'n');
+  const std::string longestName = std::string(251, 'm') + ".bin";
+  struct Case {
+    std::string name;
+    // Makes the target in the folder; returns the path the save is given.
+    std::function<fs::path(const test::TempFolder&)> prepare;
+    std::string written;  // the entry whose content becomes the new bytes; empty: the save is refused
+    std::string problem;  // a part of the refusal's text
+    bool asOrdinaryUser = false;
+  };
+  const Case cases[] = {
+      {"new file", [](const auto& f) { return f / "new.bin"; }, "new.bin", ""},
+      {"existing file keeps its permissions",
+       [](const auto& f) {
+         const auto path = f.write("old.bin", kOld + kOld + kOld);  // longer than nothing, shorter than new
+         ::chmod(path.c_str(), 0640);
+         return path;
+       },
+       "old.bin", ""},
+      {"existing file of another owner keeps its owner",
+       [root](const auto& f) {
+         const auto path = f.write("theirs.bin", kOld);
+         ::chmod(path.c_str(), 0664);
+         if (root) (void)::chown(path.c_str(), test::kNobody, test::kNobody);
+         return path;
+       },
+       "theirs.bin", ""},
+      {"new file of a 250-byte name", [&](const auto& f) { return f / longName; }, longName, ""},
+      {"existing file of a 255-byte name", [&](const auto& f) { return f.write(longestName, kOld); }, longestName,
+       ""},
+      {"link to a file",
+       [](const auto& f) {
+         f.write("real.bin", kOld);
+         fs::create_symlink("real.bin", f / "link.bin");
+         return f / "link.bin";
+       },
+       "real.bin", ""},
+      {"link to a link to a file in a subfolder",
+       [](const auto& f) {
+         f.write("sub/real.bin", kOld);
+         fs::create_symlink("sub/real.bin", f / "first.bin");
+         fs::create_symlink(f / "first.bin", f / "link.bin");
+         return f / "link.bin";
+       },
+       "sub/real.bin", ""},
+      {"dangling link",
+       [](const auto& f) {
+         fs::create_symlink("nothing.bin", f / "link.bin");
+         return f / "link.bin";
+       },
+       "", "link to a file that does not exist"},
+      {"folder", [](const auto& f) { return f.makeFolder("folder.bin"); }, "", "a folder"},
+      {"link to a folder",
+       [](const auto& f) {
+         f.makeFolder("folder");
+         fs::create_symlink("folder", f / "link.bin");
+         return f / "link.bin";
+       },
+       "", "a folder"},
+      {"named pipe",
+       [](const auto& f) {
+         EXPECT_TRUE(test::MakeFifo(f / "pipe.bin"));
+         return f / "pipe.bin";
+       },
+       "", "named pipe"},
+      {"socket",
+       [](const auto& f) {
+         EXPECT_TRUE(MakeSocket(f / "socket"));
+         return f / "socket";
+       },
+       "", "socket"},
+      {"character device", [](const auto&) { return fs::path("/dev/null"); }, "", "character device"},
+      {"missing folder", [](const auto& f) { return f / "no" / "such" / "file.bin"; }, "",
+       "No such file or directory"},
+      {"read-only file, for whom may not write it",
+       [](const auto& f) {
+         ::chmod(f.path().c_str(), 0777);  // the folder may be written, the file not
+         const auto path = f.write("readonly.bin", kOld);
+         ::chmod(path.c_str(), 0444);
+         return path;
+       },
+       "", "Permission denied", true},
+      {"read-only file, for the user running the tests",
+       [](const auto& f) {
+         const auto path = f.write("readonly.bin", kOld);
+         ::chmod(path.c_str(), 0444);
+         return path;
+       },
+       root ? "readonly.bin" : "", root ? "" : "Permission denied"},  // root replaces it, as cp does
+      {"file in a folder without write permission",
+       [](const auto& f) {
+         const auto path = f.write("open.bin", kOld);
+         ::chmod(path.c_str(), 0666);  // the file may be written, its folder not
+         ::chmod(f.path().c_str(), 0555);
+         return path;
+       },
+       "", "folder cannot be written: Permission denied", true},
+      {"new file in a folder without write permission",
+       [](const auto& f) {
+         ::chmod(f.path().c_str(), 0555);
+         return f / "new.bin";
+       },
+       "", "folder cannot be written: Permission denied", true},
+  };
+  const std::string newFile = "file " + ModeAndOwner(0666 & ~Umask(), ::geteuid(), ::getegid());
+  const auto devices = test::Entries("/dev");
+
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    const UseRoute use(route);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      test::TempFolder folder;
+      ::chmod(folder.path().c_str(), 0755);
+      const fs::path target = c.prepare(folder);
+      const Snapshot before = Take(folder.path());
+      const std::string beforeTarget = Describe(target);
+      struct stat old{};
+      const bool replaces = !c.written.empty() && ::stat((folder / c.written).c_str(), &old) == 0;
+
+      const std::string problem =
+          c.asOrdinaryUser ? test::AsOrdinaryUser([&] { return Save(target, kNew); }) : Save(target, kNew);
+
+      Snapshot expected = before;
+      if (c.written.empty()) {
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        EXPECT_EQ(Describe(target), beforeTarget);
+      } else {
+        EXPECT_EQ(problem, "");
+        // A replaced file keeps mode and owner; a new one gets the usual ones.
+        expected[c.written] =
+            (replaces ? "file " + ModeAndOwner(old.st_mode, old.st_uid, old.st_gid) : newFile) + Content(kNew);
+      }
+      // Nothing else changed, and no temporary file is left.
+      EXPECT_EQ(Take(folder.path()), expected);
+      EXPECT_EQ(test::Entries("/dev"), devices);
+    }
+  }
+}
+
+// A folder that holds one old file, and what it held at the start.
+struct OldFile {
+  test::TempFolder folder;
+  fs::path target = folder.write("out.bin", kOld);
+  Snapshot before = Take(folder.path());
+  [[nodiscard]] Snapshot now() const { return Take(folder.path()); }
+};
+
+// Starts a save and writes half the new bytes; empty text when all went well.
+std::string StartHalfASave(AtomicFile& file, const fs::path& target) {
+  std::string problem = file.open(target);
+  if (problem.empty()) problem = file.write(kNew.data(), kNew.size() / 2);
+  return problem;
+}
+
+TEST(AtomicFile, NothingIsWrittenUntilCommitAndAnAbortLeavesNothing) {
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    const UseRoute use(route);
+    const OldFile old;
+    {
+      AtomicFile file;
+      ASSERT_EQ(StartHalfASave(file, old.target), "");
+      EXPECT_EQ(file.unnamed(), route.unnamed);
+      EXPECT_EQ(test::ReadFile(old.target), kOld);
+      file.abort();
+      EXPECT_FALSE(file.isOpen());
+      EXPECT_NE(file.commit(), "") << "nothing left to commit";
+      EXPECT_EQ(old.now(), old.before);
+
+      ASSERT_EQ(StartHalfASave(file, old.target), "");
+    }  // the destructor discards too
+    EXPECT_EQ(old.now(), old.before);
+
+    AtomicFile file;
+    ASSERT_EQ(file.open(old.target), "");
+    ASSERT_EQ(file.write(kNew.data(), kNew.size()), "");
+    ASSERT_EQ(file.commit(), "");
+    EXPECT_TRUE(test::ReadFile(old.target) == kNew);
+    EXPECT_EQ(test::Entries(old.folder.path()), std::set<std::string>{"out.bin"});
+
+    // A refused open is what later calls report.
+    const std::string problem = file.open(old.folder.path());
+    EXPECT_NE(problem, "");
+    EXPECT_EQ(file.write("x", 1), problem);
+    EXPECT_EQ(file.commit(), problem);
+  }
+}
+
+TEST(AtomicFile, AWriteThatFailsLeavesTheOldFileAndNoTemporaryFile) {
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    const UseRoute use(route);
+    const OldFile old;
+    // A limit on file sizes makes write() fail with EFBIG past 4 KiB.
+    const test::ChildOutcome outcome = test::InChild([&] {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("<no limit>");
+      return Save(old.target, kNew);
+    });
+    EXPECT_TRUE(outcome.exited());
+    EXPECT_EQ(outcome.text, std::strerror(EFBIG));
+    EXPECT_EQ(old.now(), old.before);
+  }
+}
+
+TEST(AtomicFile, ASaveEndedBySigtermOrSigintLeavesTheOldFileAndNoTemporaryFile) {
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    const UseRoute use(route);
+    for (const int signal : {SIGTERM, SIGINT}) {
+      SCOPED_TRACE(strsignal(signal));
+      const OldFile old;
+      const test::ChildOutcome outcome = test::InChild([&] {
+        AtomicFile file;
+        if (!StartHalfASave(file, old.target).empty()) return std::string("<could not start>");
+        // The named temporary file is there when the signal comes.
+        if (old.now().size() != (route.unnamed ? 1u : 2u)) return std::string("<unexpected files>");
+        ::raise(signal);
+        return std::string("<lived on>");
+      });
+      EXPECT_EQ(outcome.signal(), signal) << outcome.text;
+      EXPECT_EQ(old.now(), old.before);
+    }
+  }
+}
+
+TEST(AtomicFile, SigkillLeavesNothingWhereTheTemporaryFileHasNoName) {
+  const OldFile old;
+  const test::ChildOutcome outcome = test::InChild([&] {
+    AtomicFile file;
+    if (!StartHalfASave(file, old.target).empty()) return std::string("<could not start>");
+    if (!file.unnamed()) return std::string("named");
+    ::raise(SIGKILL);
+    return std::string("<lived on>");
+  });
+  if (outcome.text == "named") GTEST_SKIP() << "this file system has no unnamed temporary files";
+  EXPECT_EQ(outcome.signal(), SIGKILL) << outcome.text;
+  EXPECT_EQ(old.now(), old.before);
+}
+
+}  // namespace
+}  // namespace vostrel
