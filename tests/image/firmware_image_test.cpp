@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/support/fifo.h"
+#include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
@@ -40,10 +41,6 @@ struct LoadEvents {
   std::optional<std::uint32_t> sizeDuringId;  // SizeR while CID or Unknown was handled
 };
 
-std::string ImageBytes(const FirmwareImage& image) {
-  return {reinterpret_cast<const char*>(image.data()), image.size()};
-}
-
 TEST(FirmwareImage, IdentifiesTheCidByteThenReportsTheSize) {
   struct Case {
     int cid;
@@ -62,7 +59,7 @@ TEST(FirmwareImage, IdentifiesTheCidByteThenReportsTheSize) {
     image.doOpen(folder.write("fw.bin", bytes));
     EXPECT_EQ(events.events, (std::vector<std::string>{c.idEvent, "FileSize 00000028"}));
     EXPECT_EQ(image.SizeR(), 40u);
-    EXPECT_EQ(ImageBytes(image), bytes);
+    EXPECT_EQ(test::ImageBytes(image), bytes);
   }
 }
 
@@ -87,7 +84,7 @@ TEST(FirmwareImage, FilesShorterThanSixteenBytesAreEnlargedToSixteen) {
     EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 00", "FileSize 00000010"}));
     EXPECT_EQ(image.SizeR(), 16u);
     ASSERT_EQ(image.size(), 16u);
-    EXPECT_EQ(ImageBytes(image).substr(0, length), bytes);
+    EXPECT_EQ(test::ImageBytes(image).substr(0, length), bytes);
   }
 }
 
@@ -108,7 +105,7 @@ TEST(FirmwareImage, ASecondFileReplacesTheFirst) {
   // The identification comes before the size is recorded.
   EXPECT_EQ(events.sizeDuringId, std::optional<std::uint32_t>(100u));
   EXPECT_EQ(image.SizeR(), 50u);
-  EXPECT_EQ(ImageBytes(image), second);
+  EXPECT_EQ(test::ImageBytes(image), second);
 }
 
 // A load that fails leaves an empty image whose recorded size is 0, so that a
