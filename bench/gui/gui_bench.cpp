@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -20,25 +21,28 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
 #include "bench/bench_data.h"
+#include "tests/support/gui/scripted_dialogs.h"
 
 namespace vostrel::bench {
 namespace {
 
-// The runs ask nothing; a box would be a fault of the set-up.
-class SilentDialogs final : public gui::Dialogs {
- public:
-  int boxes = 0;
-  void setOwner(QWidget*) override {}
-  void showMessage(std::string_view, std::string_view, BoxIcon) override { ++boxes; }
-  std::optional<QString> chooseFileToOpen(const QString&, const QString&) override { return std::nullopt; }
-  std::optional<QString> chooseFileToSave(const QString&, const QString&) override { return std::nullopt; }
-  bool askYesNo(const QString&, const QString&) override { return false; }
-};
+// The runs ask nothing; a dialog would be a fault of the set-up.
+using SilentDialogs = gui::test::ScriptedDialogs;
 
 QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+
+// The main window over a program folder, started up and shown, with the
+// benchmark's phone chosen.
+std::unique_ptr<gui::MainWindow> WindowOnPhone(gui::Dialogs& dialogs, const QString& programFolder) {
+  auto window = std::make_unique<gui::MainWindow>(dialogs, programFolder);
+  window->runStartUpActions();
+  window->show();
+  auto* phones = window->findChild<QComboBox*>(QStringLiteral("phoneList"));
+  window->phoneChosen(phones->findText(QString::fromLatin1(kPhone)));
+  return window;
+}
 
 void BM_StartUpToWindow(benchmark::State& state) {
   QTemporaryDir scratch;
@@ -78,10 +82,8 @@ const QString& PatchProgramFolder() {
 
 void BM_PatchRunWindow(benchmark::State& state) {
   SilentDialogs dialogs;
-  gui::MainWindow window(dialogs, PatchProgramFolder());
-  window.runStartUpActions();
-  window.show();
-  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  const auto shown = WindowOnPhone(dialogs, PatchProgramFolder());
+  gui::MainWindow& window = *shown;
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   if (table->topLevelItemCount() != 1) {
     state.SkipWithError("the plugin is not listed");
@@ -96,7 +98,7 @@ void BM_PatchRunWindow(benchmark::State& state) {
     QCoreApplication::processEvents();  // the view takes in the new rows
   }
   state.counters["log lines"] = log->model()->rowCount();
-  if (dialogs.boxes != 0 || window.patcher().tally().notFound != 0) state.SkipWithError("changes did not apply");
+  if (!dialogs.calls.empty() || window.patcher().tally().notFound != 0) state.SkipWithError("changes did not apply");
 }
 BENCHMARK(BM_PatchRunWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -117,10 +119,8 @@ BENCHMARK(BM_PatchRunCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_ListRevision2000(benchmark::State& state) {
   constexpr std::size_t kPlugins = 2000;
   SilentDialogs dialogs;
-  gui::MainWindow window(dialogs, Q(PluginTree(kPlugins).parent_path()));
-  window.runStartUpActions();
-  window.show();
-  window.phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
+  gui::MainWindow& window = *shown;
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   for (auto _ : state) {
     window.revisionShown();
@@ -132,14 +132,3 @@ BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vostrel::bench
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir data;
-  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());  // the windows register the file type there
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

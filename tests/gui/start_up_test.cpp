@@ -25,7 +25,7 @@
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/program.h"
 #include "app/gui/single_instance.h"
-#include "tests/gui/gui_test_support.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -190,16 +190,10 @@ struct ProgramCase {
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
-class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+class ProgramTest : public ::testing::TestWithParam<ProgramCase>, protected ProgramFolders {};
 
 TEST_P(ProgramTest, EntryShowsTheDebugBoxOrStartsTheWindow) {
   const ProgramCase& c = GetParam();
-  TempFolder program;
-  TempFolder work;
-  TempFolder data;
-  const QString previous = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(work.path()));
-  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   if (c.pluginsInWorkingFolder) work.write(QStringLiteral("Plugins"), "a file will do");
 
   ScriptedDialogs dialogs;
@@ -210,7 +204,6 @@ TEST_P(ProgramTest, EntryShowsTheDebugBoxOrStartsTheWindow) {
     registeredWhenShown = QFileInfo::exists(data.path(DesktopEntryPath()));
     QTimer::singleShot(0, &window, &QWidget::close);
   });
-  QDir::setCurrent(previous);
 
   EXPECT_EQ(code, 0);
   if (c.debugBoxOnly) {
@@ -257,7 +250,7 @@ TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
   QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VOSTREL_LSAN_SUPPRESSIONS));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path(QStringLiteral("data")));
   environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
   process.setProcessEnvironment(environment);
