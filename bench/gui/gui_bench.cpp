@@ -1,8 +1,9 @@
 // Speed of the main window, run offscreen unless QT_QPA_PLATFORM says else.
 //
-//  BM_StartUpToWindow     the vostrel program beside the demo tree, from the
-//                         process start until its window is shown with the
-//                         phone list filled and it has closed again
+//  BM_StartUpToWindow     the program's window beside the demo tree (built by
+//                         vostrel-screenshot as vostrel builds it), from the
+//                         process start until it is shown with the phone list
+//                         filled and has closed again
 //  BM_PatchRunWindow      choosing a 64 MiB image and patching it with one
 //                         plugin of 100,000 changes, the log view filled
 //  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
@@ -46,17 +47,10 @@ std::unique_ptr<gui::MainWindow> WindowOnPhone(gui::Dialogs& dialogs, const QStr
 
 void BM_StartUpToWindow(benchmark::State& state) {
   QTemporaryDir scratch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  }
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
   for (auto _ : state) {
     QProcess program;
-    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(scratch.path());
-    program.start(QStringLiteral(VOSTREL_PROGRAM_PATH), {});
+    program.start(QStringLiteral(VOSTREL_SCREENSHOT_PATH), {QStringLiteral("quit")});
     if (!program.waitForFinished(30000) || program.exitCode() != 0) {
       state.SkipWithError("the program did not start and quit");
       break;
