@@ -1,7 +1,5 @@
 #include "bench/bench_data.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -9,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "tests/support/temp_folder.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
 
@@ -17,26 +16,6 @@ namespace vostrel::bench {
 namespace {
 
 constexpr std::uint64_t kImageSeed = 20240601;
-
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    m_path = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_path, ec);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
-
- private:
-  std::filesystem::path m_path;
-};
 
 std::string Line(std::string_view key, std::string_view value) {
   std::string line(key);
@@ -48,16 +27,8 @@ std::string Line(std::string_view key, std::string_view value) {
 
 }  // namespace
 
-void WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size) {
-  std::filesystem::create_directories(path.parent_path());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + path.string());
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  if (std::fclose(file) != 0 || !written) throw std::runtime_error("cannot write " + path.string());
-}
-
 const std::filesystem::path& Workspace() {
-  static const TemporaryFolder folder;
+  static const test::TempFolder folder;
   return folder.path();
 }
 
@@ -78,7 +49,7 @@ const std::vector<std::uint8_t>& ImageBytes() {
 const std::filesystem::path& ImageFile() {
   static const std::filesystem::path path = [] {
     const auto file = Workspace() / "firmware.bin";
-    WriteBytes(file, ImageBytes().data(), ImageBytes().size());
+    test::WriteFile(file, {reinterpret_cast<const char*>(ImageBytes().data()), ImageBytes().size()});
     return file;
   }();
   return path;
@@ -136,7 +107,7 @@ const std::filesystem::path& ManyChangePlugin(std::size_t count) {
   if (added) {
     const std::string text = PluginText(RandomChanges(ImageBytes(), count, count));
     it->second = Workspace() / ("changes_" + std::to_string(count) + ".vrx");
-    WriteBytes(it->second, text.data(), text.size());
+    test::WriteFile(it->second, text);
   }
   return it->second;
 }
@@ -154,7 +125,7 @@ const std::filesystem::path& PluginTree(std::size_t count) {
       const std::string text = PluginText(changes, "Тестер №" + std::to_string(i));
       char name[32];
       std::snprintf(name, sizeof name, "plugin_%05zu.vrx", i);
-      WriteBytes(folder / name, text.data(), text.size());
+      test::WriteFile(folder / name, text);
     }
   }
   return it->second;

@@ -50,6 +50,4 @@ inline constexpr const char* kPhone = "BenchPhone";
 inline constexpr const char* kRevision = "R1A";
 [[nodiscard]] const std::filesystem::path& PluginTree(std::size_t count);
 
-void WriteBytes(const std::filesystem::path& path, const void* data, std::size_t size);
-
 }  // namespace vostrel::bench

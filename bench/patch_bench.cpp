@@ -10,18 +10,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/message_boxes.h"
 #include "app/patcher.h"
 #include "bench/bench_data.h"
+#include "tests/support/recording_boxes.h"
 
 namespace vostrel::bench {
 namespace {
 
-class NoBoxes final : public MessageBoxes {
- public:
-  void showMessage(std::string_view, std::string_view, BoxIcon) override { ++shown; }
-  int shown = 0;
-};
+// The runs show no box; one would be a fault of the set-up.
+using NoBoxes = test::RecordingBoxes;
 
 void BM_PatcherRunPlugin(benchmark::State& state) {
   const auto count = static_cast<std::int64_t>(state.range(0));
@@ -59,7 +56,7 @@ void BM_ImageOpen(benchmark::State& state) {
   for (auto _ : state) {
     patcher.log.clear();
     patcher.openFirmware(image);
-    if (patcher.image.size() != kImageSize || boxes.shown != 0) {
+    if (patcher.image.size() != kImageSize || !boxes.shown.empty()) {
       state.SkipWithError("the image did not load");
       break;
     }

@@ -3,7 +3,6 @@
 
 #include "app/gui/program.h"
 #include "app/gui/qt_dialogs.h"
-#include "app/gui/showcase.h"
 
 int main(int argc, char** argv) {
   // The arguments as given, before Qt takes out its own options.
@@ -13,6 +12,5 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   vostrel::gui::InstallQtTranslation(application);
   vostrel::gui::QtDialogs dialogs;
-  return vostrel::gui::RunVostrel(commandLine, dialogs, QCoreApplication::applicationDirPath(),
-                                  vostrel::gui::StartShowcaseFromEnvironment);
+  return vostrel::gui::RunVostrel(commandLine, dialogs, QCoreApplication::applicationDirPath());
 }

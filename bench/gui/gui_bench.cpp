@@ -1,8 +1,9 @@
 // Speed of the main window, run offscreen unless QT_QPA_PLATFORM says else.
 //
-//  BM_StartUpToWindow     the vostrel program beside the demo tree, from the
-//                         process start until its window is shown with the
-//                         phone list filled and it has closed again
+//  BM_StartUpToWindow     the program's window beside the demo tree (built by
+//                         vostrel-screenshot as vostrel builds it), from the
+//                         process start until it is shown with the phone list
+//                         filled and has closed again
 //  BM_PatchRunWindow      choosing a 64 MiB image and patching it with one
 //                         plugin of 100,000 changes, the log view filled
 //  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
@@ -11,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <QApplication>
@@ -20,40 +22,36 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
-#include "app/gui/dialogs.h"
 #include "app/gui/main_window.h"
 #include "app/gui/plugin_picker.h"
 #include "bench/bench_data.h"
+#include "tests/support/gui/scripted_dialogs.h"
 
 namespace vostrel::bench {
 namespace {
 
-// The runs ask nothing; a box would be a fault of the set-up.
-class SilentDialogs final : public gui::Dialogs {
- public:
-  int boxes = 0;
-  void setOwner(QWidget*) override {}
-  void showMessage(std::string_view, std::string_view, BoxIcon) override { ++boxes; }
-  std::optional<QString> chooseFileToOpen(const QString&, const QString&) override { return std::nullopt; }
-  std::optional<QString> chooseFileToSave(const QString&, const QString&) override { return std::nullopt; }
-  bool askYesNo(const QString&, const QString&) override { return false; }
-};
+// The runs ask nothing; a dialog would be a fault of the set-up.
+using SilentDialogs = gui::test::ScriptedDialogs;
 
 QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
+// The main window over a program folder, started up and shown, with the
+// benchmark's phone chosen.
+std::unique_ptr<gui::MainWindow> WindowOnPhone(gui::Dialogs& dialogs, const QString& programFolder) {
+  auto window = std::make_unique<gui::MainWindow>(dialogs, programFolder);
+  window->runStartUpActions();
+  window->show();
+  auto* phones = window->findChild<QComboBox*>(QStringLiteral("phoneList"));
+  window->pluginPicker().phoneChosen(phones->findText(QString::fromLatin1(kPhone)));
+  return window;
+}
+
 void BM_StartUpToWindow(benchmark::State& state) {
   QTemporaryDir scratch;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  if (!environment.contains(QStringLiteral("QT_QPA_PLATFORM"))) {
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  }
-  environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch.filePath(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
   for (auto _ : state) {
     QProcess program;
-    program.setProcessEnvironment(environment);
     program.setWorkingDirectory(scratch.path());
-    program.start(QStringLiteral(VOSTREL_PROGRAM_PATH), {});
+    program.start(QStringLiteral(VOSTREL_SCREENSHOT_PATH), {QStringLiteral("quit")});
     if (!program.waitForFinished(30000) || program.exitCode() != 0) {
       state.SkipWithError("the program did not start and quit");
       break;
@@ -79,10 +77,8 @@ const QString& PatchProgramFolder() {
 
 void BM_PatchRunWindow(benchmark::State& state) {
   SilentDialogs dialogs;
-  gui::MainWindow window(dialogs, PatchProgramFolder());
-  window.runStartUpActions();
-  window.show();
-  window.pluginPicker().phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  const auto shown = WindowOnPhone(dialogs, PatchProgramFolder());
+  gui::MainWindow& window = *shown;
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   if (table->topLevelItemCount() != 1) {
     state.SkipWithError("the plugin is not listed");
@@ -97,7 +93,7 @@ void BM_PatchRunWindow(benchmark::State& state) {
     QCoreApplication::processEvents();  // the view takes in the new rows
   }
   state.counters["log lines"] = log->model()->rowCount();
-  if (dialogs.boxes != 0 || window.patcher().tally().notFound != 0) state.SkipWithError("changes did not apply");
+  if (!dialogs.calls.empty() || window.patcher().tally().notFound != 0) state.SkipWithError("changes did not apply");
 }
 BENCHMARK(BM_PatchRunWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
@@ -118,10 +114,8 @@ BENCHMARK(BM_PatchRunCli)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_ListRevision2000(benchmark::State& state) {
   constexpr std::size_t kPlugins = 2000;
   SilentDialogs dialogs;
-  gui::MainWindow window(dialogs, Q(PluginTree(kPlugins).parent_path()));
-  window.runStartUpActions();
-  window.show();
-  window.pluginPicker().phoneChosen(window.findChild<QComboBox*>(QStringLiteral("phoneList"))->findText(QString::fromLatin1(kPhone)));
+  const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
+  gui::MainWindow& window = *shown;
   auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
   for (auto _ : state) {
     window.pluginPicker().revisionShown();
@@ -133,14 +127,3 @@ BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vostrel::bench
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QTemporaryDir data;
-  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());  // the windows register the file type there
-  QApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

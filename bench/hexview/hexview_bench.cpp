@@ -7,17 +7,10 @@
 //  - BM_ViewContents: the view's contents alone, without painting.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <QApplication>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
 
+#include "bench/bench_data.h"
 #include "hexview/gui/hex_scroll_bar.h"
 #include "hexview/gui/hex_viewer.h"
 #include "hexview/hex_view.h"
@@ -26,34 +19,15 @@
 namespace vostrel {
 namespace {
 
-constexpr std::size_t kImageSize = std::size_t{64} << 20;
-
-// A 64 MiB image of pseudo-random bytes from a fixed seed, loaded through a
-// file in a temporary folder that is removed at once.
-class BenchImage {
- public:
-  BenchImage() {
-    std::string folder = (std::filesystem::temp_directory_path() / "vostrel-hexbench-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) std::abort();
-    const std::filesystem::path file = std::filesystem::path(folder) / "firmware.bin";
-    std::vector<char> bytes(kImageSize);
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (char& byte : bytes) {
-      state ^= state << 13;
-      state ^= state >> 7;
-      state ^= state << 17;
-      byte = static_cast<char>(state);
-    }
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    image.doOpen(file);
-    std::filesystem::remove_all(folder);
-  }
+// The benchmarks' 64 MiB image of pseudo-random bytes, loaded once.
+struct LoadedImage {
+  LoadedImage() { image.doOpen(bench::ImageFile()); }
   FirmwareImage image;
 };
 
 FirmwareImage& Image() {
-  static BenchImage bench;
-  return bench.image;
+  static LoadedImage loaded;
+  return loaded.image;
 }
 
 void BM_ScrollStep(benchmark::State& state) {
@@ -112,13 +86,3 @@ BENCHMARK(BM_ViewContents)->Unit(benchmark::kMicrosecond)->Repetitions(10)->Repo
 
 }  // namespace
 }  // namespace vostrel
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/patcher.h"
+#include "tests/support/firmware.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/temp_folder.h"
 #include "text/cp1251.h"
@@ -35,11 +36,7 @@ class OpenBlockTest : public ::testing::Test {
     ASSERT_EQ(image.size(), bytes.size());
   }
 
-  std::string imageHex(std::size_t offset, std::size_t count) const {
-    std::string hex;
-    AppendHex(hex, reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset, count);
-    return hex;
-  }
+  std::string imageHex(std::size_t offset, std::size_t count) const { return test::HexOf(bytes, offset, count); }
 
   TempFolder folder;
   std::string bytes;

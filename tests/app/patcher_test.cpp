@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/firmware.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
@@ -36,16 +37,10 @@ class PatcherTest : public testing::Test {
   }
 
   // Hex text of the firmware's original bytes.
-  std::string original(std::size_t offset, std::size_t count) const {
-    std::string hex;
-    AppendHex(hex, reinterpret_cast<const std::uint8_t*>(firmware.data()) + offset, count);
-    return hex;
-  }
+  std::string original(std::size_t offset, std::size_t count) const { return test::HexOf(firmware, offset, count); }
   // Hex text of the image's bytes now.
   std::string current(std::size_t offset, std::size_t count) const {
-    std::string hex;
-    AppendHex(hex, patcher.image.data() + offset, count);
-    return hex;
+    return test::HexOf(test::ImageBytes(patcher.image), offset, count);
   }
 
   std::filesystem::path writePlugin(const std::string& name, std::initializer_list<std::string_view> lines) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/fifo.h"
+#include "tests/support/firmware.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
@@ -23,14 +24,7 @@ test::ProcessResult RunCli(std::vector<std::string> args) {
   return test::RunProcess(args);
 }
 
-std::string Lines(std::initializer_list<std::string_view> lines) {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += '\n';
-  }
-  return text;
-}
+std::string Lines(std::initializer_list<std::string_view> lines) { return test::JoinLines(lines, "\n"); }
 
 class CliPatch : public testing::Test {
  protected:
@@ -54,11 +48,7 @@ class CliPatch : public testing::Test {
     out = (folder / "out.bin").string();
   }
 
-  std::string original(std::size_t offset, std::size_t count) const {
-    std::string hex;
-    AppendHex(hex, reinterpret_cast<const std::uint8_t*>(firmware.data()) + offset, count);
-    return hex;
-  }
+  std::string original(std::size_t offset, std::size_t count) const { return test::HexOf(firmware, offset, count); }
   std::string flipped(std::size_t offset) const {
     return IntToHex(HexToInt(original(offset, 2)) ^ 0xFFFF, 4);
   }

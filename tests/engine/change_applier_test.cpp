@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
 
@@ -58,11 +59,9 @@ class ChangeApplierTest : public testing::Test {
   }
 
   std::string bytesAt(std::size_t offset, std::size_t count) const {
-    std::string hex;
-    AppendHex(hex, image.data() + offset, count);
-    return hex;
+    return test::HexOf(test::ImageBytes(image), offset, count);
   }
-  std::string wholeImage() const { return {reinterpret_cast<const char*>(image.data()), image.size()}; }
+  std::string wholeImage() const { return std::string(test::ImageBytes(image)); }
 
   test::TempFolder folder;
   FirmwareImage image;

@@ -13,7 +13,7 @@
 
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/qt_dialogs.h"
-#include "tests/gui/gui_test_support.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {

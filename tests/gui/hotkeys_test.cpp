@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "hexview/gui/hex_viewer.h"
-#include "tests/gui/gui_test_support.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {

@@ -21,7 +21,7 @@
 
 #include "app/gui/gradient_menu_style.h"
 #include "hexview/gui/hex_viewer.h"
-#include "tests/gui/gui_test_support.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "tests/gui/gui_test_support.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {

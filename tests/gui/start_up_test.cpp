@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <QUuid>
 
@@ -25,7 +27,8 @@
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/program.h"
 #include "app/gui/single_instance.h"
-#include "tests/gui/gui_test_support.h"
+#include "hexview/gui/hex_viewer.h"
+#include "tests/gui/window_test.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -190,16 +193,10 @@ struct ProgramCase {
 
 void PrintTo(const ProgramCase& c, std::ostream* out) { *out << c.name; }
 
-class ProgramTest : public ::testing::TestWithParam<ProgramCase> {};
+class ProgramTest : public ::testing::TestWithParam<ProgramCase>, protected ProgramFolders {};
 
 TEST_P(ProgramTest, EntryShowsTheDebugBoxOrStartsTheWindow) {
   const ProgramCase& c = GetParam();
-  TempFolder program;
-  TempFolder work;
-  TempFolder data;
-  const QString previous = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(work.path()));
-  qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
   if (c.pluginsInWorkingFolder) work.write(QStringLiteral("Plugins"), "a file will do");
 
   ScriptedDialogs dialogs;
@@ -210,7 +207,6 @@ TEST_P(ProgramTest, EntryShowsTheDebugBoxOrStartsTheWindow) {
     registeredWhenShown = QFileInfo::exists(data.path(DesktopEntryPath()));
     QTimer::singleShot(0, &window, &QWidget::close);
   });
-  QDir::setCurrent(previous);
 
   EXPECT_EQ(code, 0);
   if (c.debugBoxOnly) {
@@ -245,32 +241,109 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"PluginsInWorkingFolder", {QStringLiteral("vostrel")}, true, false}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
 
-// The built program itself, copied into a folder of its own and started from
-// another one: the Plugins folder and the registration follow the program file.
-TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
-  TempFolder root;
-  const QString program = root.path(QStringLiteral("program folder/vostrel"));
-  ASSERT_TRUE(QDir().mkpath(root.path(QStringLiteral("program folder"))));
-  ASSERT_TRUE(QFile::copy(QStringLiteral(VOSTREL_PROGRAM_PATH), program));
-  ASSERT_TRUE(QDir().mkpath(root.path(QStringLiteral("work"))));
+// Copies a built program into "program folder" under root, with a working
+// folder "work" beside it.
+QString CopyProgram(const TempFolder& root, const QString& built) {
+  const QString program = root.path(QStringLiteral("program folder/") + QFileInfo(built).fileName());
+  EXPECT_TRUE(QDir().mkpath(root.path(QStringLiteral("program folder"))));
+  EXPECT_TRUE(QFile::copy(built, program));
+  EXPECT_TRUE(QDir().mkpath(root.path(QStringLiteral("work"))));
+  return program;
+}
 
-  QProcess process;
+// Starts a program copied by CopyProgram in root's working folder: offscreen,
+// its data folder under root, and the suppressions of the leaks the system
+// libraries keep until exit.
+void Start(QProcess& process, const TempFolder& root, const QString& program, const QStringList& arguments) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-  environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+  environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VOSTREL_LSAN_SUPPRESSIONS));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path(QStringLiteral("data")));
-  environment.insert(QStringLiteral("VOSTREL_SHOWCASE"), QStringLiteral("quit"));
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(root.path(QStringLiteral("work")));
-  process.start(program, {});
-  ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  process.start(program, arguments);
+}
 
-  EXPECT_TRUE(QFileInfo(root.path(QStringLiteral("program folder/Plugins"))).isDir());
+// The built program itself, copied into a folder of its own and started from
+// another one: the Plugins folder and the registration follow the program
+// file. The program has no way to end by itself: it is stopped once both are
+// there.
+TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
+  TempFolder root;
+  const QString program = CopyProgram(root, QStringLiteral(VOSTREL_PROGRAM_PATH));
+  const QString plugins = root.path(QStringLiteral("program folder/Plugins"));
+  const QString entry = QStringLiteral("data/") + DesktopEntryPath();
+  const QString exec = QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f\n");
+
+  QProcess process;
+  Start(process, root, program, {});
+  ASSERT_TRUE(process.waitForStarted(60000)) << process.errorString().toStdString();
+  const bool started = QTest::qWaitFor(
+      [&] {
+        return process.state() != QProcess::Running ||
+               (QFileInfo(plugins).isDir() && QString::fromUtf8(root.read(entry)).contains(exec));
+      },
+      60000);
+  EXPECT_TRUE(started);
+  EXPECT_EQ(process.state(), QProcess::Running)
+      << "the program ended by itself: " << process.readAllStandardError().toStdString();
+  process.terminate();
+  process.waitForFinished(30000);
+
+  EXPECT_TRUE(QFileInfo(plugins).isDir());
   EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("work/Plugins"))));
-  const QString entry = QString::fromUtf8(root.read(QStringLiteral("data/") + DesktopEntryPath()));
-  EXPECT_TRUE(entry.contains(QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f\n"))) << entry.toStdString();
+  const QString text = QString::fromUtf8(root.read(entry));
+  EXPECT_TRUE(text.contains(exec)) << text.toStdString();
+}
+
+// The screenshot tool builds the same window over its own folder (the phone
+// comes from the Plugins tree beside it), runs the steps of its command line
+// in order, stops at the first that cannot be done, and keeps the
+// registration in a home of its own.
+TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
+  TempFolder root;
+  const QString tool = CopyProgram(root, QStringLiteral(VOSTREL_SCREENSHOT_PATH));
+  root.write(QStringLiteral("program folder/Plugins/PhoneA/R1/a.vrx"),
+             PluginText({{"Offset", "00000020"}, {"SearchData", FirmwareHex(0x20, 2)}, {"ReplaceData", "ABCD"}}));
+  root.write(QStringLiteral("work/firmware.bin"), Firmware(0x100, kCid49));
+  struct Case {
+    const char* name;
+    QStringList steps;
+    int exitCode;
+    QStringList pictures;  // written into the working folder
+    const char* message;   // on stderr
+  };
+  const Case cases[] = {
+      {"pictures",
+       {"open=firmware.bin", "phone=PhoneA", "tick=all", "patch", "shot=main.png", "block=h00000020",
+        "hexshot=hex.png", "quit"},
+       0,
+       {"main.png", "hex.png"},
+       ""},
+      {"a step that cannot be done", {"phone=PhoneB", "shot=never.png", "quit"}, 3, {}, "no phone PhoneB"},
+      {"not a step", {"shot=never.png", "click=open"}, 2, {}, "unknown step click=open"},
+      {"no steps", {}, 2, {}, "usage"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QProcess process;
+    Start(process, root, tool, c.steps);
+    ASSERT_TRUE(process.waitForFinished(60000)) << process.errorString().toStdString();
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), c.exitCode) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QString::fromUtf8(c.message))) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("work/never.png"))));
+    for (const QString& picture : c.pictures) {
+      const QImage image(root.path(QStringLiteral("work/") + picture));
+      EXPECT_FALSE(image.isNull()) << picture.toStdString();
+    }
+  }
+  // The whole window, without the frame that the window system draws.
+  EXPECT_EQ(QImage(root.path(QStringLiteral("work/main.png"))).width(),
+            MainWindow::ClientSize(MainWindow::kHeight).width());
+  EXPECT_EQ(QImage(root.path(QStringLiteral("work/hex.png"))).width(), vostrel::HexViewer::kClientWidth);
+  EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("data")))) << "nothing registered into the given home";
 }
 
 TEST(FileTypeRegistrationTest, DesktopEntryQuotesTheProgram) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/firmware.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"

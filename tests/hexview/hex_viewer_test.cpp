@@ -16,6 +16,7 @@
 #include "app/patcher.h"
 #include "hexview/gui/hex_pane.h"
 #include "hexview/gui/hex_scroll_bar.h"
+#include "tests/support/firmware.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
@@ -159,8 +160,7 @@ TEST_F(HexViewerTest, BlockViewPaintsTheBlockRedAndTheLowerArrowGoesOnPlain) {
 
 TEST_F(HexViewerTest, DoubleClickOnOkAndNotFoundLines) {
   load(0x1000);
-  std::string applies;
-  AppendHex(applies, reinterpret_cast<const std::uint8_t*>(bytes.data()) + 0x200, 4);
+  const std::string applies = test::HexOf(bytes, 0x200, 4);
   const auto plugin = folder.write(
       "Sample.vrx", test::CrLfLines({"[Plugin]", "Multi=2", "Offset=00000200", "SearchData=" + applies,
                                      "ReplaceData=11223344", "Offset1=00000305", "SearchData1=FFFFFF",

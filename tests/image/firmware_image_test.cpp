@@ -12,6 +12,7 @@
 
 #include "tests/support/child.h"
 #include "tests/support/fifo.h"
+#include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 
@@ -41,10 +42,6 @@ struct LoadEvents {
   std::optional<std::uint32_t> sizeDuringId;  // SizeR while CID or Unknown was handled
 };
 
-std::string ImageBytes(const FirmwareImage& image) {
-  return {reinterpret_cast<const char*>(image.data()), image.size()};
-}
-
 TEST(FirmwareImage, IdentifiesTheCidByteThenReportsTheSize) {
   struct Case {
     int cid;
@@ -63,7 +60,7 @@ TEST(FirmwareImage, IdentifiesTheCidByteThenReportsTheSize) {
     image.doOpen(folder.write("fw.bin", bytes));
     EXPECT_EQ(events.events, (std::vector<std::string>{c.idEvent, "FileSize 00000028"}));
     EXPECT_EQ(image.SizeR(), 40u);
-    EXPECT_EQ(ImageBytes(image), bytes);
+    EXPECT_EQ(test::ImageBytes(image), bytes);
   }
 }
 
@@ -88,7 +85,7 @@ TEST(FirmwareImage, FilesShorterThanSixteenBytesAreEnlargedToSixteen) {
     EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 00", "FileSize 00000010"}));
     EXPECT_EQ(image.SizeR(), 16u);
     ASSERT_EQ(image.size(), 16u);
-    EXPECT_EQ(ImageBytes(image).substr(0, length), bytes);
+    EXPECT_EQ(test::ImageBytes(image).substr(0, length), bytes);
   }
 }
 
@@ -109,7 +106,7 @@ TEST(FirmwareImage, ASecondFileReplacesTheFirst) {
   // The identification comes before the size is recorded.
   EXPECT_EQ(events.sizeDuringId, std::optional<std::uint32_t>(100u));
   EXPECT_EQ(image.SizeR(), 50u);
-  EXPECT_EQ(ImageBytes(image), second);
+  EXPECT_EQ(test::ImageBytes(image), second);
 }
 
 // A load that fails leaves an empty image whose recorded size is 0, so that a
@@ -189,7 +186,7 @@ TEST(FirmwareImage, AReadThatFailsPartWayFailsToLoad) {
     }
     EXPECT_EQ(events.events, c.events);
     EXPECT_EQ(image.size(), c.image.size());
-    EXPECT_TRUE(ImageBytes(image) == c.image);
+    EXPECT_TRUE(test::ImageBytes(image) == c.image);
     EXPECT_EQ(image.SizeR(), c.image.size());
   }
 }

@@ -16,6 +16,7 @@
 
 #include "tests/support/child.h"
 #include "tests/support/fifo.h"
+#include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {

@@ -12,6 +12,7 @@
 #include "platform/large_pages.h"
 #include "tests/support/fifo.h"
 #include "tests/support/child.h"
+#include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 

@@ -1,0 +1,64 @@
+#include "tests/support/temp_folder.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <system_error>
+
+namespace vostrel::test {
+
+std::filesystem::path WriteFile(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out.good()) throw std::runtime_error("could not write " + path.string());
+  return path;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string JoinLines(std::initializer_list<std::string_view> lines, std::string_view lineEnd) {
+  std::string text;
+  for (std::string_view line : lines) {
+    text += line;
+    text += lineEnd;
+  }
+  return text;
+}
+
+std::string CrLfLines(std::initializer_list<std::string_view> lines) { return JoinLines(lines, "\r\n"); }
+
+std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (int v : values) bytes += static_cast<char>(static_cast<std::uint8_t>(v));
+  return bytes;
+}
+
+TempFolder::TempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
+  m_path = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  // Folders a test made unreadable must become removable again.
+  for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+  }
+  std::filesystem::remove_all(m_path, ec);
+}
+
+std::filesystem::path TempFolder::makeFolder(const std::filesystem::path& relative) const {
+  std::filesystem::create_directories(m_path / relative);
+  return m_path / relative;
+}
+
+}  // namespace vostrel::test

@@ -1,0 +1,171 @@
+// vostrel-screenshot: the program's main window, built as vostrel builds it
+// (the program folder is this tool's own folder), driven by the steps given
+// as arguments, one step an argument, run in order once the window is shown:
+//
+//   open=FILE        choose the firmware file FILE
+//   phone=NAME       choose the phone NAME in the phone list
+//   revision=NAME    select the revision tab NAME
+//   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
+//   select=A.vrx     select that plugin row (shows the plugin's details)
+//   patch            run the patch
+//   block=TEXT       double-click the first log line that starts with TEXT
+//   shot=FILE.png    save a picture of the window
+//   hexshot=FILE.png save a picture of the hex viewer
+//   quit             close the window (the tool ends)
+//
+// Example:
+//   vostrel-screenshot open=demo/firmware.bin phone=DemoPhone tick=all patch shot=main.png quit
+//
+// The window runs in a home of its own (HOME, XDG folders, TMPDIR), so its
+// file-type registration and its single-instance socket never reach the
+// user's. Exit codes: 0 when the window was closed, 2 for a command line it
+// does not take (or no home), 3 when a step cannot be done (with a message on
+// stderr).
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "app/gui/main_window.h"
+#include "app/gui/plugin_picker.h"
+#include "app/gui/program.h"
+#include "app/gui/qt_dialogs.h"
+#include "hexview/gui/hex_viewer.h"
+#include "tests/support/gui/isolated_home.h"
+
+namespace vostrel::gui {
+namespace {
+
+constexpr int kUsage = 2;
+constexpr int kStepFailed = 3;
+
+struct Step {
+  QString name;
+  QString value;
+};
+
+// What RunStep knows; checked before the window is built.
+const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
+                             QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
+                             QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
+                             QStringLiteral("quit")};
+
+bool Fail(const QString& message) {
+  std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
+  QCoreApplication::exit(kStepFailed);
+  return false;
+}
+
+QTreeWidgetItem* PluginRow(QTreeWidget& table, const QString& name) {
+  for (int row = 0; row < table.topLevelItemCount(); ++row) {
+    if (table.topLevelItem(row)->text(0) == name) return table.topLevelItem(row);
+  }
+  return nullptr;
+}
+
+bool RunStep(MainWindow& window, const Step& step) {
+  const QString& name = step.name;
+  const QString& value = step.value;
+  auto* phones = window.findChild<QComboBox*>(QStringLiteral("phoneList"));
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("revisionTabs"));
+  auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
+
+  if (name == QLatin1String("open")) {
+    window.fileChosen(QFileInfo(value).absoluteFilePath());
+  } else if (name == QLatin1String("phone")) {
+    const int item = phones->findText(value, Qt::MatchExactly);
+    if (item < 0) return Fail(QStringLiteral("no phone ") + value);
+    window.pluginPicker().phoneChosen(item);
+  } else if (name == QLatin1String("revision")) {
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+      if (tabs->tabText(tab) == value) {
+        tabs->setCurrentIndex(tab);
+        return true;
+      }
+    }
+    return Fail(QStringLiteral("no revision ") + value);
+  } else if (name == QLatin1String("tick")) {
+    for (int row = 0; row < table->topLevelItemCount(); ++row) {
+      if (value == QLatin1String("all")) table->topLevelItem(row)->setCheckState(0, Qt::Checked);
+    }
+    if (value != QLatin1String("all")) {
+      for (const QString& plugin : value.split(QLatin1Char(','))) {
+        QTreeWidgetItem* item = PluginRow(*table, plugin);
+        if (item == nullptr) return Fail(QStringLiteral("no plugin ") + plugin);
+        item->setCheckState(0, Qt::Checked);
+      }
+    }
+  } else if (name == QLatin1String("select")) {
+    QTreeWidgetItem* item = PluginRow(*table, value);
+    if (item == nullptr) return Fail(QStringLiteral("no plugin ") + value);
+    table->setCurrentItem(item);
+  } else if (name == QLatin1String("patch")) {
+    window.patch();
+  } else if (name == QLatin1String("block")) {
+    const auto& entries = window.patcher().log.entries();
+    const auto line = std::find_if(entries.begin(), entries.end(), [&](const LogEntry& entry) {
+      return QString::fromStdString(entry.text).startsWith(value);
+    });
+    if (line == entries.end()) return Fail(QStringLiteral("no log line ") + value);
+    window.openLogLine(static_cast<int>(line - entries.begin()));
+  } else if (name == QLatin1String("shot")) {
+    if (!window.grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("hexshot")) {
+    if (!window.hexViewer().grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("quit")) {
+    window.close();
+  }
+  return true;
+}
+
+// The steps of the arguments after the tool's name; false when one is not a step.
+bool ReadSteps(const QStringList& arguments, std::vector<Step>& steps) {
+  for (const QString& argument : arguments.mid(1)) {
+    const auto equals = argument.indexOf(QLatin1Char('='));
+    Step step{argument.left(equals), equals < 0 ? QString() : argument.mid(equals + 1)};
+    if (!kStepNames.contains(step.name)) {
+      std::fprintf(stderr, "vostrel-screenshot: unknown step %s\n", argument.toLocal8Bit().constData());
+      return false;
+    }
+    steps.push_back(step);
+  }
+  return !steps.empty();
+}
+
+}  // namespace
+}  // namespace vostrel::gui
+
+int main(int argc, char** argv) {
+  using namespace vostrel::gui;
+  // The arguments as given, before Qt takes out its own options.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  std::vector<Step> steps;
+  if (!ReadSteps(arguments, steps)) {
+    std::fprintf(stderr, "usage: vostrel-screenshot STEP... (the steps are listed in tools/screenshot/main.cpp)\n");
+    return kUsage;
+  }
+
+  return vostrel::test::RunInOwnHome(argc, argv, [&](QApplication& application) {
+    InstallQtTranslation(application);
+    QtDialogs dialogs;
+    // Once the window has been laid out and painted.
+    const auto runSteps = [&steps](MainWindow& window) {
+      QTimer::singleShot(0, &window, [&window, &steps] {
+        for (const Step& step : steps) {
+          if (!RunStep(window, step)) return;
+        }
+      });
+    };
+    // The program gets no arguments: the steps are not a command line of vostrel's.
+    return RunVostrel({arguments.first()}, dialogs, QCoreApplication::applicationDirPath(), runSteps);
+  });
+}
