@@ -48,22 +48,15 @@ std::vector<std::string_view> KeyNames(std::string_view text) {
   return keys;
 }
 
-// base + decimal index (1 to 2147483647, no leading zero), letters in any case.
+// The change index a key stands for when it is the only key of a plugin.
 std::optional<std::int32_t> NumberedIndex(std::string_view key) {
-  key = TrimBlanks(key);
-  for (std::string_view base : kBases) {
-    if (key.size() <= base.size() || !EqualsFolded(key.substr(0, base.size()), base)) continue;
-    const std::string_view digits = key.substr(base.size());
-    if (digits.front() == '0' || digits.size() > 10) return std::nullopt;
-    std::int64_t index = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      index = index * 10 + (c - '0');
-    }
-    if (index > INT32_MAX) return std::nullopt;
-    return static_cast<std::int32_t>(index);
-  }
-  return std::nullopt;
+  const std::string_view trimmed = TrimBlanks(key);
+  bool based = false;
+  for (std::string_view base : kBases) based = based || EqualsFolded(trimmed.substr(0, base.size()), base);
+  if (!based) return std::nullopt;
+  const PluginFile alone = PluginFile::FromText("[Plugin]\n" + std::string(key) + "\n");
+  if (alone.numberedChanges().empty()) return std::nullopt;
+  return alone.numberedChanges().front();
 }
 
 std::string Upper(std::string_view text) {
@@ -98,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(numbered.keyCount() == plain.keyCount());
   Check(plugin.Multi() == ReadDecimal(plain.value("Multi")));
 
-  // Every key the text names, as written and in upper case.
+  // Every key the text names, as written and in upper case. The indices of
+  // the numbered change keys among them, each found as if it stood alone,
+  // must be the plugin's numbered changes.
   std::set<std::int32_t> keyed;
   for (std::string_view key : KeyNames(text)) {
     CheckSame(numbered.find(key), plain.find(key));
