@@ -1,0 +1,13 @@
+[Plugin]
+Multi=4
+Offset=FFFFFFFF
+SearchData=0000
+ReplaceData=0000
+Offset1=00001000
+SearchData1=00
+ReplaceData1=00
+Offset2=00000FFF
+SearchData2=EA00
+ReplaceData2=1122
+Offset3=123456789
+SearchData3=11

@@ -1,0 +1,10 @@
+[Plugin]
+Author=Test
+info=Sample
+Multi=2
+Offset=00000134
+SearchData=85AACFF4
+ReplaceData=DEADBEEF
+Offset1=00000200
+SearchData1=0000
+ReplaceData1=1111

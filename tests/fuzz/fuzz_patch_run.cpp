@@ -1,0 +1,109 @@
+// A whole patch run of an arbitrary plugin on a small image.
+//
+// The input is written as a .vrx file and run by Patcher::runPlugin on a
+// 4 KiB image (CID 49), loaded afresh for every input. What must hold for any
+// plugin: nothing crashes, the image never shrinks, the tally counts exactly
+// the result lines and the skipped changes the log reports, and the run ends
+// with one summary line and an empty line.
+
+#include <stdlib.h>
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app/message_boxes.h"
+#include "app/patcher.h"
+
+namespace {
+
+using namespace vostrel;
+
+constexpr std::size_t kImageSize = 4096;
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+class SilentBoxes final : public MessageBoxes {
+ public:
+  void showMessage(std::string_view, std::string_view, BoxIcon) override {}
+};
+
+void Write(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) std::abort();
+}
+
+// The folder with the image, made once and removed at exit. The path is never
+// destroyed, so the exit handler may read it whenever it runs.
+const std::filesystem::path& Folder() {
+  static const std::filesystem::path* const folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-fuzz-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    const auto* path = new std::filesystem::path(pattern);
+    std::string image(kImageSize, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
+    image[16] = '\x31';  // CID 49
+    Write(*path / "firmware.bin", image);
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(Folder(), ignored);
+    });
+    return path;
+  }();
+  return *folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::filesystem::path& folder = Folder();
+  const std::filesystem::path plugin = folder / "fuzz.vrx";
+  Write(plugin, std::string_view(reinterpret_cast<const char*>(data), size));
+
+  SilentBoxes boxes;
+  Patcher patcher(folder, boxes);
+  patcher.log.keepEntries(false);
+  patcher.openFirmware(folder / "firmware.bin");
+  Check(patcher.image.size() == kImageSize);
+
+  std::int64_t results = 0;
+  std::int64_t skipped = 0;
+  std::int64_t summaries = 0;
+  std::string last;
+  std::string beforeLast;
+  patcher.log.onAppended = [&](const LogEntry& entry) {
+    const std::string_view text = entry.text;
+    if (text.starts_with('h')) {
+      ++results;
+    } else if (text.starts_with(Patcher::kSkippedPrefix)) {
+      std::int64_t count = 0;
+      const std::string_view number = text.substr(Patcher::kSkippedPrefix.size());
+      Check(std::from_chars(number.data(), number.data() + number.size(), count).ec == std::errc());
+      Check(count > 0);
+      skipped += count;
+    } else if (text.starts_with("Patched ")) {
+      ++summaries;
+    }
+    beforeLast = std::move(last);
+    last = entry.text;
+  };
+  patcher.runPlugin(plugin.string());
+
+  Check(patcher.image.size() >= kImageSize);
+  const PatchTally& tally = patcher.tally();
+  Check(tally.applied >= 0 && tally.notFound >= 0 && tally.outside >= 0);
+  Check(tally.applied + tally.notFound + tally.outside == results);
+  Check(tally.skipped == skipped);
+  Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
+  return 0;
+}

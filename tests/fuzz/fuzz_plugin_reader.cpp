@@ -1,0 +1,123 @@
+// The plugin reader on arbitrary text.
+//
+// The input is parsed as a plugin file; Multi and the texts of change 0 and of
+// every numbered change are read. The [Plugin] section is also parsed once
+// more without the numbered-key table, as a plain map: both must answer alike
+// for every key the text holds, for its numbered keys and for a few more.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/ini_section.h"
+#include "engine/plugin_file.h"
+#include "text/hex.h"
+
+namespace {
+
+using namespace vostrel;
+
+constexpr std::array<std::string_view, 3> kBases = {"Offset", "SearchData", "ReplaceData"};
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+void CheckSame(std::optional<std::string_view> a, std::optional<std::string_view> b) {
+  Check(a.has_value() == b.has_value());
+  if (a) Check(*a == *b);
+}
+
+// The key names of the text's lines: the text before the first '=' (or the
+// whole line), cut at a NUL. Blanks are left on: the reader must trim them.
+std::vector<std::string_view> KeyNames(std::string_view text) {
+  std::vector<std::string_view> keys;
+  while (!text.empty()) {
+    const std::size_t end = text.find_first_of("\r\n");
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    line = line.substr(0, line.find('='));
+    line = line.substr(0, line.find('\0'));
+    keys.push_back(line);
+  }
+  return keys;
+}
+
+// The change index a key stands for when it is the only key of a plugin.
+std::optional<std::int32_t> NumberedIndex(std::string_view key) {
+  const std::string_view trimmed = TrimBlanks(key);
+  bool based = false;
+  for (std::string_view base : kBases) based = based || EqualsFolded(trimmed.substr(0, base.size()), base);
+  if (!based) return std::nullopt;
+  const PluginFile alone = PluginFile::FromText("[Plugin]\n" + std::string(key) + "\n");
+  if (alone.numberedChanges().empty()) return std::nullopt;
+  return alone.numberedChanges().front();
+}
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  return upper;
+}
+
+void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t index) {
+  const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
+  const std::array<std::string_view, 3> values = {texts.offset, texts.search, texts.replace};
+  for (std::size_t which = 0; which < kBases.size(); ++which) {
+    const std::string key = PluginFile::KeyName(kBases[which], index);
+    Check(values[which] == plain.value(key));
+    if (index > 0) CheckSame(plugin.section().findNumbered(which, index), plain.find(key));
+  }
+  const ChangeEntry entry = plugin.change(index);
+  Check(entry.offsetText == texts.offset && entry.searchText == texts.search && entry.replaceText == texts.replace);
+  Check(entry.offset == HexToInt(entry.offsetText));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  const PluginFile plugin = PluginFile::FromText(text);
+  const IniSection& numbered = plugin.section();
+  const IniSection plain(text, PluginFile::kSection);
+  Check(numbered.found() == plain.found());
+  Check(numbered.keyCount() == plain.keyCount());
+  Check(plugin.Multi() == ReadDecimal(plain.value("Multi")));
+
+  // Every key the text names, as written and in upper case. The indices of
+  // the numbered change keys among them, each found as if it stood alone,
+  // must be the plugin's numbered changes.
+  std::set<std::int32_t> keyed;
+  for (std::string_view key : KeyNames(text)) {
+    CheckSame(numbered.find(key), plain.find(key));
+    CheckSame(numbered.find(Upper(key)), plain.find(Upper(key)));
+    const auto index = NumberedIndex(key);
+    if (index && plain.find(key)) keyed.insert(*index);
+  }
+
+  // The indices with change keys, in order, and the texts of those changes.
+  const std::vector<std::int32_t>& changes = plugin.numberedChanges();
+  Check(std::set<std::int32_t>(changes.begin(), changes.end()) == keyed);
+  Check(std::vector<std::int32_t>(keyed.begin(), keyed.end()) == changes);
+  Check(plugin.lastNumberedChange() == (changes.empty() ? 0 : changes.back()));
+  CheckChange(plugin, plain, 0);
+  for (std::int32_t index : changes) {
+    CheckChange(plugin, plain, index);
+    Check(plugin.nextNumberedChange(index) == index);
+    if (index < INT32_MAX) {
+      const auto next = plugin.nextNumberedChange(std::int64_t{index} + 1);
+      Check(!next || *next > index);
+    }
+  }
+  // Changes without keys, and Multi's last change.
+  for (std::int32_t index : {1, 2, 3, 10, 1000, 1025, 65536, INT32_MAX}) CheckChange(plugin, plain, index);
+  if (plugin.Multi() > 1) CheckChange(plugin, plain, plugin.Multi() - 1);
+  return 0;
+}

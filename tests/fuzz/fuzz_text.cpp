@@ -1,0 +1,92 @@
+// Hex text and Windows-1251 on arbitrary bytes: the round trips that must hold.
+//
+// The input is read three ways: as Windows-1251 bytes, as UTF-8 text (which
+// may be malformed) and, from its first five bytes, as a number and a digit
+// count for IntToHex.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "text/cp1251.h"
+#include "text/hex.h"
+
+namespace {
+
+using namespace vostrel;
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+bool IsUpperHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+void CheckCp1251(std::string_view bytes) {
+  // Every byte of the code page is a character and comes back as itself.
+  const std::string utf8 = Cp1251ToUtf8(bytes);
+  Check(Utf8ToCp1251(utf8) == bytes);
+  std::string appended = "x";
+  AppendCp1251AsUtf8(appended, bytes);
+  Check(appended == "x" + utf8);
+
+  // Arbitrary text: one byte per character, '?' for what the code page lacks
+  // and for every byte of a malformed sequence, so never longer than the text.
+  const std::string back = Utf8ToCp1251(bytes);
+  Check(back.size() <= bytes.size());
+  Check(Utf8ToCp1251(Cp1251ToUtf8(back)) == back);
+  // Nothing replaced means nothing lost: the text was well-formed and every
+  // character has its byte.
+  if (back.find('?') == std::string::npos && bytes.find('?') == std::string_view::npos) {
+    Check(Cp1251ToUtf8(back) == bytes);
+  }
+}
+
+void CheckHex(std::string_view text, std::uint32_t value, int digits) {
+  const std::string hex = IntToHex(value, digits);
+  Check(hex.size() >= static_cast<std::size_t>(digits) && hex.size() <= std::max<std::size_t>(digits, 8));
+  Check(hex.size() == static_cast<std::size_t>(digits) || hex.front() != '0' || hex == "0");
+  for (char c : hex) Check(IsUpperHexDigit(c));
+  Check(HexToInt(hex) == value);
+  Check(HexToInt(hex + "g" + std::string(text)) == value);  // the first non-digit ends the number
+
+  // Leading digits shift in modulo 2^32; the first other character ends the number.
+  std::uint32_t expected = 0;
+  for (char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (digit < 0) break;
+    expected = expected << 4 | static_cast<std::uint32_t>(digit);
+  }
+  Check(HexToInt(text) == expected);
+
+  const std::size_t bytes = HexByteCount(text.size());
+  if (text.size() % 2 == 0) {
+    Check(bytes * 2 == text.size());
+  } else {
+    Check(bytes % 2 == 0 && (bytes * 2 == text.size() + 1 || bytes * 2 + 1 == text.size()));
+  }
+
+  // Two upper-case digits per byte, appended, each pair reading back as its byte.
+  std::string out = "h";
+  AppendHex(out, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  Check(out.size() == 1 + 2 * text.size() && out.front() == 'h');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view pair = std::string_view(out).substr(1 + 2 * i, 2);
+    Check(IsUpperHexDigit(pair[0]) && IsUpperHexDigit(pair[1]));
+    Check(HexToInt(pair) == static_cast<unsigned char>(text[i]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  CheckCp1251(input);
+
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4 && i < size; ++i) value = value << 8 | data[i];
+  const int digits = size > 4 ? data[4] % 12 : 8;
+  CheckHex(input, value, digits);
+  return 0;
+}
