@@ -16,6 +16,7 @@
 
 #include "engine/ini_section.h"
 #include "engine/plugin_file.h"
+#include "text/ascii.h"
 #include "text/hex.h"
 
 namespace {

@@ -10,7 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "text/cp1251.h"
+#include "text/decimal.h"
 #include "text/hex.h"
 
 namespace {
@@ -78,6 +80,29 @@ void CheckHex(std::string_view text, std::uint32_t value, int digits) {
   }
 }
 
+// The leading decimal number: both readings agree, and the digits it read
+// give it back when written out again.
+void CheckDecimal(std::string_view text) {
+  const LeadingDecimal number = ReadLeadingDecimal(text);
+  Check(static_cast<std::uint32_t>(number.saturated) == number.low32 || number.saturated == UINT64_MAX);
+  std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  Check(number.negative == (start == 1 && text[0] == '-'));
+  std::size_t end = start;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  std::string_view digits = text.substr(start, end - start);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  if (digits.size() < 20) Check((digits.empty() ? "0" : std::string(digits)) == std::to_string(number.saturated));
+}
+
+// ASCII folding: symmetric, and exactly one order of two different texts.
+void CheckAscii(std::string_view a, std::string_view b) {
+  Check(EqualsFolded(a, b) == EqualsFolded(b, a));
+  Check(EqualsFolded(a, a));
+  if (a != b) Check(LessFolded(a, b) != LessFolded(b, a));
+  const std::string_view trimmed = TrimBlanks(a);
+  Check(trimmed.empty() || (!IsBlank(trimmed.front()) && !IsBlank(trimmed.back())));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -88,5 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 4 && i < size; ++i) value = value << 8 | data[i];
   const int digits = size > 4 ? data[4] % 12 : 8;
   CheckHex(input, value, digits);
+  CheckDecimal(input);
+  CheckAscii(input.substr(0, size / 2), input.substr(size / 2));
   return 0;
 }
