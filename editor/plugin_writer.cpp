@@ -1,0 +1,39 @@
+#include "editor/plugin_writer.h"
+
+#include "platform/atomic_file.h"
+#include "text/cp1251.h"
+
+namespace vostrel {
+
+std::vector<std::string> PluginLines(const EditorTexts& texts, bool secondChange) {
+  std::vector<std::string> lines{"[Plugin]"};
+  const auto add = [&](std::size_t row) {
+    lines.push_back(std::string(kEditorRows[row].key) + "=" + texts[row]);
+  };
+  for (std::size_t row = 0; row < kFirstSecondChangeRow; ++row) add(row);
+  if (secondChange) {
+    lines.emplace_back("Multi=2");
+    for (std::size_t row = kFirstSecondChangeRow; row < kEditorRows.size(); ++row) add(row);
+  }
+  return lines;
+}
+
+std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
+  std::string bytes;
+  for (const std::string& line : PluginLines(texts, secondChange)) {
+    bytes += Utf8ToCp1251(line);
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange) {
+  const std::string bytes = PluginFileBytes(texts, secondChange);
+  AtomicFile file;
+  std::string problem = file.open(path);
+  if (problem.empty()) problem = file.write(bytes.data(), bytes.size());
+  if (problem.empty()) problem = file.commit();
+  return problem;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,64 @@
+#pragma once
+// What the plugin editor writes: a whole plugin file made from its twelve
+// fields, in the fields' order, each line "key=text" with the text exactly as
+// typed (no trimming, quoting or escaping).
+//
+//   [Plugin]
+//   Author=...  Ported=...  info=...  Description=...  phone=...  revision=...
+//   Offset=...  SearchData=...  ReplaceData=...
+//   Multi=2                                 only with the second change:
+//   Offset1=... SearchData1=... ReplaceData1=...
+//
+// The file is Windows-1251 (a character the code page cannot hold becomes
+// '?'), every line, the last included, ends in CR LF, and there is no
+// byte-order mark.
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vostrel {
+
+// One row of the editor: its label, the key it writes, and whether it holds
+// hex text. Rows from kFirstSecondChangeRow on belong to the second change.
+struct EditorRow {
+  std::string_view label;  // UTF-8
+  std::string_view key;
+  bool hex;
+};
+
+inline constexpr std::array<EditorRow, 12> kEditorRows{{
+    {"Автор:", "Author", false},
+    {"Портировал:", "Ported", false},
+    {"Описание:", "info", false},
+    {"Доп. сведения:", "Description", false},
+    {"Модель тлф.:", "phone", false},
+    {"Прошивка:", "revision", false},
+    {"Смещение:", "Offset", true},
+    {"Искомое:", "SearchData", true},
+    {"Замещаемое:", "ReplaceData", true},
+    {"Смещение1:", "Offset1", true},
+    {"Искомое1:", "SearchData1", true},
+    {"Замещаемое1:", "ReplaceData1", true},
+}};
+inline constexpr std::size_t kFirstSecondChangeRow = 9;
+
+// The texts of the twelve rows, as typed (UTF-8), in row order.
+using EditorTexts = std::array<std::string, kEditorRows.size()>;
+
+// The file's lines (UTF-8, without line ends): ten, or fourteen with the
+// second change.
+[[nodiscard]] std::vector<std::string> PluginLines(const EditorTexts& texts, bool secondChange);
+
+// The file's bytes.
+[[nodiscard]] std::string PluginFileBytes(const EditorTexts& texts, bool secondChange);
+
+// Writes the file to `path` through a safe save: created, or replaced whole.
+// Returns an empty text on success, otherwise why it was not saved; an
+// existing file is then left as it was.
+[[nodiscard]] std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts,
+                                          bool secondChange);
+
+}  // namespace vostrel
