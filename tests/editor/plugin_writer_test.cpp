@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "engine/plugin_file.h"
 #include "tests/support/temp_folder.h"
+#include "text/cp1251.h"
 
 namespace vostrel {
 namespace {
@@ -65,6 +67,38 @@ TEST(PluginWriter, AFailedSaveSaysWhyAndLeavesTheOldFile) {
   EXPECT_NE(WritePluginFile(folder / "missing" / "p.vrx", Filled(), false), "");
   EXPECT_TRUE(std::filesystem::is_directory(folder / "a folder.vrx"));
   EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+// What the editor writes is what the plugin reader reads, but for the
+// surrounding blanks and quotes the reader takes off.
+TEST(PluginWriter, ThePluginReaderReadsWhatWasWritten) {
+  EditorTexts texts = Filled();
+  texts[0] = "Иван";
+  texts[3] = " spaced ";
+  texts[6] = "00012340";
+  texts[7] = "AABB";
+  texts[8] = "ccdd";
+  texts[9] = "00020000";
+  texts[10] = "11";
+  texts[11] = "22";
+  test::TempFolder folder;
+  for (const bool secondChange : {false, true}) {
+    SCOPED_TRACE(secondChange ? "two changes" : "one change");
+    const auto path = folder / "p.vrx";
+    ASSERT_EQ(WritePluginFile(path, texts, secondChange), "");
+    const PluginFile plugin(path);
+    EXPECT_EQ(Cp1251ToUtf8(plugin.value("Author")), "Иван");
+    EXPECT_EQ(plugin.value("Description"), "spaced");
+    EXPECT_EQ(plugin.value("info"), "v3");
+    EXPECT_EQ(plugin.Multi(), secondChange ? 2 : 0);
+    const ChangeEntry first = plugin.change(0);
+    EXPECT_EQ(first.offset, 0x12340u);
+    EXPECT_EQ(first.searchText, "AABB");
+    EXPECT_EQ(first.replaceText, "ccdd");
+    const ChangeEntry second = plugin.change(1);
+    EXPECT_EQ(second.offset, secondChange ? 0x20000u : 0u);
+    EXPECT_EQ(second.searchText, secondChange ? "11" : "");
+  }
 }
 
 }  // namespace
