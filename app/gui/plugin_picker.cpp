@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "app/gui/plugin_table.h"
-#include "app/gui/qt_text.h"
+#include "text/gui/qt_text.h"
 #include "catalogue/plugin_catalogue.h"
 
 namespace vostrel::gui {
