@@ -22,12 +22,12 @@
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
-#include "text/gui/qt_text.h"
 #include "app/gui/single_instance.h"
 #include "app/open_block.h"
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
+#include "text/gui/qt_text.h"
 
 // Resources of a static library are linked in only when named.
 static void InitVostrelResources() { Q_INIT_RESOURCE(vostrel); }
