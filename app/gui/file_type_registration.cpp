@@ -7,7 +7,7 @@
 #include <QSaveFile>
 #include <QSettings>
 
-#include "app/gui/qt_text.h"
+#include "text/gui/qt_text.h"
 
 namespace vostrel::gui {
 

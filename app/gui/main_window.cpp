@@ -22,11 +22,12 @@
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
-#include "app/gui/qt_text.h"
 #include "app/gui/single_instance.h"
 #include "app/open_block.h"
+#include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
+#include "text/gui/qt_text.h"
 
 // Resources of a static library are linked in only when named.
 static void InitVostrelResources() { Q_INIT_RESOURCE(vostrel); }
@@ -86,6 +87,7 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   buildControls();
   m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
   m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
+  m_editor = new vostrel::PluginEditor(m_dialogs, UiFont(), this);
   buildMenu();
   wirePatcher();
   applyLayout();
@@ -255,7 +257,11 @@ void MainWindow::downloadPlugins() {
 }
 
 void MainWindow::showHelp() {
-  if (m_secondary.showHelp) m_secondary.showHelp();
+  if (!m_dialogs.askYesNo(Utf8(ui_text::kHelpText), Utf8(ui_text::kHelpCaption), vostrel::BoxIcon::None)) return;
+  // The editor's save questions are modal over the editor while it is open.
+  m_dialogs.setOwner(m_editor);
+  m_editor->open();
+  m_dialogs.setOwner(this);
 }
 
 void MainWindow::showAbout() {
@@ -306,25 +312,13 @@ QString MainWindow::suggestedSaveName() const {
 }
 
 void MainWindow::save() {
-  QString proposal = m_saveName.value_or(suggestedSaveName());
-  std::optional<QString> path;
-  for (;;) {
-    path = m_dialogs.chooseFileToSave(Utf8(ui_text::kSaveTitle), proposal);
-    m_saveName = path.value_or(QString());
-    if (!path) return;
-    if (!QFileInfo::exists(*path)) break;
-    // The question the platform's save dialog asks, in its own words.
-    const QString question = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-                                 .arg(QFileInfo(*path).fileName());
-    if (m_dialogs.askYesNo(question, Utf8(ui_text::kSaveTitle))) break;
-    proposal = *path;
-  }
+  const std::optional<QString> path =
+      vostrel::ChooseSaveTarget(m_dialogs, Utf8(ui_text::kSaveTitle), QString::fromLatin1(Dialogs::kAllFilesFilter),
+                                m_saveName.value_or(suggestedSaveName()));
+  m_saveName = path.value_or(QString());
+  if (!path) return;
   const std::string problem = m_patcher.save(ToPath(*path));
-  if (!problem.empty()) {
-    const QString text = Utf8(ui_text::kNotSaved) + QLatin1Char('\n') + QDir::toNativeSeparators(*path) +
-                         QLatin1String("\n\n") + Utf8(problem);
-    m_dialogs.showMessage(text.toStdString(), ui_text::kNotSavedCaption, vostrel::BoxIcon::Warning);
-  }
+  if (!problem.empty()) vostrel::ShowSaveFailure(m_dialogs, ui_text::kNotSaved, *path, problem, ui_text::kNotSavedCaption);
 }
 
 void MainWindow::clearLog() { m_patcher.log.clear(); }

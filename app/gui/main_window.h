@@ -6,9 +6,9 @@
 // log and the three command buttons, with the menu and the hotkeys O, P, S, Q
 // and H reaching every command.
 //
-// Modal questions go through Dialogs. The hex viewer is created here, hidden;
-// the windows not built yet (plugin list, download, help, About box, splash)
-// are reached through SecondaryWindows.
+// Modal questions go through Dialogs. The hex viewer and the plugin editor
+// are created here, hidden; the windows not built yet (plugin list, download,
+// About box, splash) are reached through SecondaryWindows.
 //
 // Layout: the controls sit at fixed positions in a client area sized as the
 // 646 x 411 window (491 once expanded) leaves it under Windows' classic frame
@@ -38,6 +38,7 @@ class QPushButton;
 
 namespace vostrel {
 class HexViewer;
+class PluginEditor;
 }
 
 namespace vostrel::gui {
@@ -62,6 +63,34 @@ inline constexpr const char* kSaveTitle = "Сохранить как:";
 inline constexpr const char* kClearLog = "Очистить";
 inline constexpr const char* kNotSaved = "Образ не сохранён в файл";
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
+inline constexpr const char* kHelpCaption = "                          Помощь";
+// Every line ends in CR LF, the last one too.
+inline constexpr const char* kHelpText =
+    "Программа предназначена для внутреннего\r\n"
+    "изменения файлов прошивки телефонов \r\n"
+    "SonyEricsson посредством \"патчей\"\r\n"
+    "\r\n"
+    "                         Опции:\r\n"
+    "При двойном клике в окне сообщений\r\n"
+    "на интересующем смещении вы можете\r\n"
+    "просмотреть пропатченную часть файла\r\n"
+    "в hex-режиме.\r\n"
+    "\r\n"
+    "                         Работа:\r\n"
+    "Выберите файл прошивки, модель телефона,\r\n"
+    "версию вашей прошивки, и отметьте галкой\r\n"
+    "те патчи которые вы хотите применить.\r\n"
+    "При выделении строки названия патча\r\n"
+    "открывается дополнительная информация\r\n"
+    "об авторах и правилах использования патча.\r\n"
+    "\r\n"
+    "Вы можете загрузить имеющиеся патчи\r\n"
+    "с сайта, выбрав обновление в меню, также\r\n"
+    "Вы сами можете создавать патчи для своего\r\n"
+    "телефона, с помощью любого текстового\r\n"
+    "редактора, либо с помощью этой программы\r\n"
+    "\r\n"
+    "           Перейти к созданию патчей?\r\n";
 }  // namespace ui_text
 
 class MainWindow final : public QMainWindow {
@@ -92,6 +121,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] vostrel::Patcher& patcher() { return m_patcher; }
   [[nodiscard]] SecondaryWindows& secondaryWindows() { return m_secondary; }
   [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
+  [[nodiscard]] vostrel::PluginEditor& pluginEditor() { return *m_editor; }
   [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
@@ -106,6 +136,7 @@ class MainWindow final : public QMainWindow {
   void exit();
   void showServerPluginList();
   void downloadPlugins();
+  // The help box; Yes opens the plugin editor.
   void showHelp();
   void showAbout();
   void clearLog();
@@ -139,6 +170,7 @@ class MainWindow final : public QMainWindow {
   vostrel::Patcher m_patcher;
   SecondaryWindows m_secondary;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
+  vostrel::PluginEditor* m_editor = nullptr;  // likewise
 
   QWidget* m_client = nullptr;
   QLabel* m_cidLabel = nullptr;

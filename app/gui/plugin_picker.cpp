@@ -9,8 +9,8 @@
 #include <QTabWidget>
 
 #include "app/gui/plugin_table.h"
-#include "app/gui/qt_text.h"
 #include "catalogue/plugin_catalogue.h"
+#include "text/gui/qt_text.h"
 
 namespace vostrel::gui {
 

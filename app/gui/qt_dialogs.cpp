@@ -3,7 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
-#include "app/gui/qt_text.h"
+#include "text/gui/qt_text.h"
 
 namespace vostrel::gui {
 
@@ -21,9 +21,8 @@ QMessageBox::Icon ToQt(BoxIcon icon) {
   return QMessageBox::NoIcon;
 }
 
-
-std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& proposedName) {
-  dialog.setNameFilter(QString::fromLatin1(QtDialogs::kAllFilesFilter));
+std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& filter, const QString& proposedName) {
+  dialog.setNameFilter(filter);
   if (!proposedName.isEmpty()) dialog.selectFile(proposedName);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
@@ -42,19 +41,20 @@ std::optional<QString> QtDialogs::chooseFileToOpen(const QString& title, const Q
   QFileDialog dialog(m_owner, title);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  return RunFileDialog(dialog, proposedName);
+  return RunFileDialog(dialog, QString::fromLatin1(kAllFilesFilter), proposedName);
 }
 
-std::optional<QString> QtDialogs::chooseFileToSave(const QString& title, const QString& proposedName) {
+std::optional<QString> QtDialogs::chooseFileToSave(const QString& title, const QString& filter,
+                                                   const QString& proposedName) {
   QFileDialog dialog(m_owner, title);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  return RunFileDialog(dialog, proposedName);
+  return RunFileDialog(dialog, filter, proposedName);
 }
 
-bool QtDialogs::askYesNo(const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Yes | QMessageBox::No, m_owner);
+bool QtDialogs::askYesNo(const QString& text, const QString& caption, BoxIcon icon) {
+  QMessageBox box(ToQt(icon), caption, text, QMessageBox::Yes | QMessageBox::No, m_owner);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }

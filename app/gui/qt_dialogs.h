@@ -14,11 +14,9 @@ class QtDialogs final : public Dialogs {
   void setOwner(QWidget* owner) override { m_owner = owner; }
   void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override;
   std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override;
-  std::optional<QString> chooseFileToSave(const QString& title, const QString& proposedName) override;
-  bool askYesNo(const QString& text, const QString& caption) override;
-
-  // The one file-type entry of both file dialogs.
-  static constexpr const char* kAllFilesFilter = "All (*)";
+  std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
+                                          const QString& proposedName) override;
+  bool askYesNo(const QString& text, const QString& caption, BoxIcon icon) override;
 
  private:
   QPointer<QWidget> m_owner;

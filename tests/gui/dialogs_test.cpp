@@ -69,21 +69,31 @@ TEST(QtDialogsTest, MessageBoxShowsTextCaptionIconAndOk) {
   }
 }
 
-TEST(QtDialogsTest, QuestionAnswersYesOrNoInRussian) {
-  for (const bool yes : {true, false}) {
-    SCOPED_TRACE(yes);
+TEST(QtDialogsTest, QuestionAnswersYesOrNoInRussianWithItsIcon) {
+  struct Case {
+    bool yes;
+    vostrel::BoxIcon icon;
+    QMessageBox::Icon expected;
+  };
+  for (const Case c : {Case{true, vostrel::BoxIcon::Warning, QMessageBox::Warning},
+                       Case{false, vostrel::BoxIcon::Warning, QMessageBox::Warning},
+                       Case{true, vostrel::BoxIcon::None, QMessageBox::NoIcon}}) {
+    SCOPED_TRACE(c.yes);
     QtDialogs dialogs;
     QStringList buttons;
+    QMessageBox::Icon icon{};
     WhenOpen<QMessageBox>([&](QMessageBox& box) {
       buttons = ButtonTexts(box);
-      box.button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+      icon = box.icon();
+      box.button(c.yes ? QMessageBox::Yes : QMessageBox::No)->click();
     });
-    EXPECT_EQ(dialogs.askYesNo(QStringLiteral("Заменить?"), QStringLiteral("Сохранить как:")), yes);
+    EXPECT_EQ(dialogs.askYesNo(QStringLiteral("Заменить?"), QStringLiteral("Сохранить как:"), c.icon), c.yes);
     EXPECT_EQ(buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+    EXPECT_EQ(icon, c.expected);
   }
 }
 
-TEST(QtDialogsTest, FileDialogsOfferAllFilesAndTheProposedName) {
+TEST(QtDialogsTest, FileDialogsOfferTheirFileTypeAndTheProposedName) {
   TempFolder folder;
   const QString existing = folder.write(QStringLiteral("firmware.bin"), "x");
   struct Case {
@@ -91,6 +101,7 @@ TEST(QtDialogsTest, FileDialogsOfferAllFilesAndTheProposedName) {
     bool save;
     QString proposed;
     std::optional<QString> choose;  // nothing: cancel
+    QString filter = QStringLiteral("All (*)");
   };
   const Case cases[] = {
       {"open", false, existing, existing},
@@ -98,6 +109,8 @@ TEST(QtDialogsTest, FileDialogsOfferAllFilesAndTheProposedName) {
       {"save", true, folder.path(QStringLiteral("Main_A_B_patched.bin")),
        folder.path(QStringLiteral("Main_A_B_patched.bin"))},
       {"save over a file", true, existing, existing},
+      {"save a plugin", true, QStringLiteral("plugin.vrx"), folder.path(QStringLiteral("plugin.vrx")),
+       QStringLiteral("VRX Plugins (*.vrx)")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,9 +133,10 @@ TEST(QtDialogsTest, FileDialogsOfferAllFilesAndTheProposedName) {
     });
     const QString dialogTitle = QStringLiteral("Заголовок");
     const std::optional<QString> answer =
-        c.save ? dialogs.chooseFileToSave(dialogTitle, c.proposed) : dialogs.chooseFileToOpen(dialogTitle, c.proposed);
+        c.save ? dialogs.chooseFileToSave(dialogTitle, c.filter, c.proposed)
+               : dialogs.chooseFileToOpen(dialogTitle, c.proposed);
     EXPECT_EQ(title, dialogTitle);
-    EXPECT_EQ(filters, QStringList({QStringLiteral("All (*)")}));
+    EXPECT_EQ(filters, QStringList({c.filter}));
     EXPECT_EQ(saving, c.save);
     EXPECT_EQ(proposedText, QFileInfo(c.proposed).fileName());
     EXPECT_EQ(answer, c.choose) << "a save over a file is not asked about here";

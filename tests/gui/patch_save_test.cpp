@@ -100,6 +100,7 @@ TEST_F(PatchTest, TickedRowsArePatchedTopToBottomAndSaved) {
   EXPECT_EQ(work.read(QStringLiteral("firmware.bin")), Firmware(kImageSize, kCid49)) << "the chosen file is kept";
   ASSERT_EQ(dialogs.callsOf(DialogCall::Kind::Save).size(), 1u);
   EXPECT_EQ(dialogs.callsOf(DialogCall::Kind::Save)[0].title, QStringLiteral("Сохранить как:"));
+  EXPECT_EQ(dialogs.callsOf(DialogCall::Kind::Save)[0].filter, QStringLiteral("All (*)"));
   EXPECT_EQ(dialogs.callsOf(DialogCall::Kind::Message).size(), 0u);
 }
 
@@ -166,6 +167,7 @@ TEST_F(PatchTest, ReplacingAFileIsAskedFirst) {
   ASSERT_EQ(dialogs.calls.size(), 3u);
   EXPECT_EQ(dialogs.calls[1].kind, DialogCall::Kind::Question);
   EXPECT_EQ(dialogs.calls[1].title, QStringLiteral("Сохранить как:"));
+  EXPECT_EQ(dialogs.calls[1].icon, vostrel::BoxIcon::Warning);
   EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("existing.bin")));
   EXPECT_TRUE(dialogs.calls[1].text.contains(QStringLiteral("уже существует"))) << "Qt's own words, in Russian";
   EXPECT_EQ(dialogs.calls[2].kind, DialogCall::Kind::Save);

@@ -11,6 +11,10 @@
 //   block=TEXT       double-click the first log line that starts with TEXT
 //   shot=FILE.png    save a picture of the window
 //   hexshot=FILE.png save a picture of the hex viewer
+//   helpshot=FILE.png  show the help box, save a picture of it, answer No
+//   editormulti      tick Multi in the plugin editor
+//   editortype=N:TEXT  type TEXT into the editor's field N (1 to 12)
+//   editorshot=FILE.png  open the plugin editor, save a picture of it, close it
 //   quit             close the window (the tool ends)
 //
 // Example:
@@ -27,8 +31,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
@@ -38,11 +46,14 @@
 #include "app/gui/plugin_picker.h"
 #include "app/gui/program.h"
 #include "app/gui/qt_dialogs.h"
+#include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "tests/support/gui/isolated_home.h"
 
 namespace vostrel::gui {
 namespace {
+
+using vostrel::PluginEditor;
 
 constexpr int kUsage = 2;
 constexpr int kStepFailed = 3;
@@ -56,7 +67,8 @@ struct Step {
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
                              QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
-                             QStringLiteral("quit")};
+                             QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
+                             QStringLiteral("editorshot"), QStringLiteral("quit")};
 
 bool Fail(const QString& message) {
   std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
@@ -120,6 +132,38 @@ bool RunStep(MainWindow& window, const Step& step) {
     if (!window.grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("hexshot")) {
     if (!window.hexViewer().grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("helpshot")) {
+    // The box is modal: it is grabbed and answered from a timer while it runs.
+    bool saved = false;
+    auto* timer = new QTimer(&window);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, &saved, value] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible()) return;
+      timer->stop();
+      saved = box->grab().save(value, "PNG");
+      box->button(QMessageBox::No)->click();
+    });
+    timer->start();
+    window.showHelp();
+    delete timer;
+    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("editormulti")) {
+    window.pluginEditor().findChild<QCheckBox*>(QStringLiteral("multiBox"))->setChecked(true);
+  } else if (name == QLatin1String("editortype")) {
+    const QString row = value.section(QLatin1Char(':'), 0, 0);
+    auto* field = window.pluginEditor().findChild<QLineEdit*>(QStringLiteral("editorField") + row);
+    if (field == nullptr) return Fail(QStringLiteral("no editor field ") + row);
+    field->insert(value.section(QLatin1Char(':'), 1));
+  } else if (name == QLatin1String("editorshot")) {
+    PluginEditor& editor = window.pluginEditor();
+    bool saved = false;
+    QTimer::singleShot(0, &editor, [&editor, &saved, value] {
+      saved = editor.grab().save(value, "PNG");
+      editor.close();
+    });
+    editor.open();
+    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("quit")) {
     window.close();
   }

@@ -16,21 +16,22 @@ std::optional<QString> ScriptedDialogs::nextFile() {
 
 void ScriptedDialogs::showMessage(std::string_view text, std::string_view caption, vostrel::BoxIcon icon) {
   record({DialogCall::Kind::Message, QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), icon});
+          QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), icon, {}});
 }
 
 std::optional<QString> ScriptedDialogs::chooseFileToOpen(const QString& title, const QString& proposedName) {
-  record({DialogCall::Kind::Open, title, proposedName});
+  record({DialogCall::Kind::Open, title, proposedName, vostrel::BoxIcon::None, {}});
   return nextFile();
 }
 
-std::optional<QString> ScriptedDialogs::chooseFileToSave(const QString& title, const QString& proposedName) {
-  record({DialogCall::Kind::Save, title, proposedName});
+std::optional<QString> ScriptedDialogs::chooseFileToSave(const QString& title, const QString& filter,
+                                                         const QString& proposedName) {
+  record({DialogCall::Kind::Save, title, proposedName, vostrel::BoxIcon::None, filter});
   return nextFile();
 }
 
-bool ScriptedDialogs::askYesNo(const QString& text, const QString& caption) {
-  record({DialogCall::Kind::Question, caption, text});
+bool ScriptedDialogs::askYesNo(const QString& text, const QString& caption, vostrel::BoxIcon icon) {
+  record({DialogCall::Kind::Question, caption, text, icon, {}});
   if (answers.empty()) return false;
   const bool answer = answers.front();
   answers.pop_front();

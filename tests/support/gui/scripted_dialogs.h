@@ -19,7 +19,8 @@ struct DialogCall {
   Kind kind;
   QString title;  // caption or dialog title
   QString text;   // box text, question, or the name the file dialog proposes
-  vostrel::BoxIcon icon = vostrel::BoxIcon::None;
+  vostrel::BoxIcon icon = vostrel::BoxIcon::None;  // of a box or a question
+  QString filter;                                  // the save dialog's file type
 };
 
 // A file dialog with no answer queued counts as cancelled; a question with
@@ -36,8 +37,9 @@ class ScriptedDialogs final : public Dialogs {
   void setOwner(QWidget* window) override { owner = window; }
   void showMessage(std::string_view text, std::string_view caption, vostrel::BoxIcon icon) override;
   std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override;
-  std::optional<QString> chooseFileToSave(const QString& title, const QString& proposedName) override;
-  bool askYesNo(const QString& text, const QString& caption) override;
+  std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
+                                          const QString& proposedName) override;
+  bool askYesNo(const QString& text, const QString& caption, vostrel::BoxIcon icon) override;
 
   [[nodiscard]] std::vector<DialogCall> callsOf(DialogCall::Kind kind) const;
 

@@ -1,5 +1,6 @@
 #pragma once
-// Where the program's own text (UTF-8) and paths meet Qt's.
+// Where the program's own text (UTF-8) and paths meet Qt's: for every
+// window (header only; any gui/ half may include it).
 
 #include <filesystem>
 #include <string_view>
