@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <string>
 
 #include "tests/support/http_server.h"
@@ -15,15 +14,6 @@ namespace vostrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Every regular file under `root`, by its relative path, with its bytes.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = test::ReadFile(entry.path());
-  }
-  return files;
-}
 
 class Publishing : public testing::Test {
  protected:
@@ -76,7 +66,7 @@ TEST_F(Publishing, AServedTreeUpdatesAnEmptyFolderByteForByte) {
   EXPECT_EQ(summary.fetched.size(), 4u);
 
   fs::remove(local / "Plugins/links.lst");
-  EXPECT_EQ(Tree(local / "Plugins"), Tree(plugins.path()));
+  EXPECT_EQ(test::FilesUnder(local / "Plugins"), test::FilesUnder(plugins.path()));
 }
 
 }  // namespace
