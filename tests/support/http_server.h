@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -18,7 +19,11 @@ namespace vostrel::test {
 class HttpServer {
  public:
   // Serves the files under `root`; throws when the server does not start.
+  // Proxies from the environment are bypassed for it (in this process and
+  // the programs it starts).
   explicit HttpServer(const std::filesystem::path& root) {
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
