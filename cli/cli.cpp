@@ -5,6 +5,9 @@
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
 #include "text/ascii.h"
+#include "text/cp1251.h"
+#include "update/publisher.h"
+#include "update/update_client.h"
 
 namespace vostrel::cli {
 
@@ -14,6 +17,8 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
     "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
+    "  vostrel-cli update [--base-url URL] [--plugins DIR]\n"
+    "  vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
     "  vostrel-cli --help\n";
 
 constexpr std::string_view kPatchHelp =
@@ -37,6 +42,31 @@ constexpr std::string_view kListHelp =
     "details, separated by tabs.\n"
     "\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n";
+
+constexpr std::string_view kUpdateHelp =
+    "Usage: vostrel-cli update [--base-url URL] [--plugins DIR]\n"
+    "\n"
+    "Fetches the update server's links.lst into the plugin tree and then every\n"
+    "plugin file it names, printing one line per file stored. A file that fails\n"
+    "keeps its old copy and is reported on stderr with its URL and the reason.\n"
+    "\n"
+    "  --base-url URL  the server's base URL (default: the one built in, or the\n"
+    "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n"
+    "\n"
+    "Exit status: 0 every file fetched, 1 some file failed, 2 usage error or\n"
+    "the list could not be fetched.\n";
+
+constexpr std::string_view kPublishHelp =
+    "Usage: vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
+    "\n"
+    "Writes links.lst and web.lst for the plugin tree PLUGINS_DIR into OUT_DIR\n"
+    "and copies its plugin files beside them, so that a static HTTP server can\n"
+    "serve OUT_DIR as BASE_URL. Prints one line per file published; names the\n"
+    "update client would refuse are left out and reported on stderr.\n"
+    "\n"
+    "Exit status: 0 every file published, 1 some file left out, 2 usage or\n"
+    "file error.\n";
 
 void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -200,6 +230,68 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   return kAllApplied;
 }
 
+int Update(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+           std::FILE* err) {
+  std::filesystem::path root = programFolder / "Plugins";
+  std::string baseUrl = DefaultBaseUrl();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (IsHelp(arg)) {
+      Print(out, kUpdateHelp);
+      return kAllApplied;
+    } else if (arg == "--plugins") {
+      if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
+      root = args[++i];
+    } else if (arg == "--base-url") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(err, "--base-url needs a URL");
+      baseUrl = args[++i];
+      if (baseUrl.back() != '/') baseUrl.push_back('/');
+    } else {
+      return UsageError(err, "unknown argument " + arg);
+    }
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_directory(root, ec)) {
+    PrintLine(err, "vostrel-cli: no plugin folder at " + root.string());
+    return kUsageOrFileError;
+  }
+
+  UpdateClient client(baseUrl, root);
+  client.onFetched = [&](const std::string& file) {
+    PrintLine(out, file);
+    std::fflush(out);
+  };
+  const UpdateSummary summary = client.fullUpdate();
+  std::fflush(out);
+  if (!summary.listFetched) {
+    PrintLine(err, "vostrel-cli: " + baseUrl + "links.lst: " + Describe(summary.list));
+    return kUsageOrFileError;
+  }
+  for (const UpdateFailure& failure : summary.failures) {
+    PrintLine(err, "vostrel-cli: " + Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+  }
+  return summary.failures.empty() ? kAllApplied : kSomeNotApplied;
+}
+
+int Publish(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+  for (const std::string& arg : args) {
+    if (IsHelp(arg)) {
+      Print(out, kPublishHelp);
+      return kAllApplied;
+    }
+  }
+  if (args.size() != 3) return UsageError(err, "publish needs a plugin folder, a base URL and an output folder");
+  const PublishResult result = vostrel::Publish(args[0], args[1], args[2]);
+  for (const std::string& file : result.published) PrintLine(out, file);
+  std::fflush(out);
+  for (const PublishSkip& skip : result.skipped) PrintLine(err, "vostrel-cli: left out " + skip.path + ": " + skip.reason);
+  if (!result.problem.empty()) {
+    PrintLine(err, "vostrel-cli: " + result.problem);
+    return kUsageOrFileError;
+  }
+  return result.skipped.empty() ? kAllApplied : kSomeNotApplied;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
@@ -210,11 +302,13 @@ int Run(const std::vector<std::string>& args, const std::filesystem::path& progr
   if (IsHelp(command)) {
     Print(out, "vostrel-cli applies firmware plugins (.vrx) from a terminal.\n\n");
     Print(out, kUsage);
-    Print(out, "\nRun 'vostrel-cli patch --help' or 'vostrel-cli list --help' for details.\n");
+    Print(out, "\nRun 'vostrel-cli COMMAND --help' for the details of a command.\n");
     return kAllApplied;
   }
   if (command == "patch") return Patch(rest, programFolder, out, err);
   if (command == "list") return List(rest, programFolder, out, err);
+  if (command == "update") return Update(rest, programFolder, out, err);
+  if (command == "publish") return Publish(rest, out, err);
   return UsageError(err, "unknown command " + command);
 }
 

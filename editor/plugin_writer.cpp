@@ -28,12 +28,7 @@ std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
 }
 
 std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange) {
-  const std::string bytes = PluginFileBytes(texts, secondChange);
-  AtomicFile file;
-  std::string problem = file.open(path);
-  if (problem.empty()) problem = file.write(bytes.data(), bytes.size());
-  if (problem.empty()) problem = file.commit();
-  return problem;
+  return SaveWholeFile(path, PluginFileBytes(texts, secondChange));
 }
 
 }  // namespace vostrel

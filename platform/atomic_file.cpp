@@ -312,4 +312,12 @@ void AtomicFile::abort() noexcept {
   m_folder.reset();
 }
 
+std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes) {
+  AtomicFile file;
+  std::string problem = file.open(target);
+  if (problem.empty()) problem = file.write(bytes.data(), bytes.size());
+  if (problem.empty()) problem = file.commit();
+  return problem;
+}
+
 }  // namespace vostrel

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/file_descriptor.h"
 
@@ -68,6 +69,10 @@ class AtomicFile {
   std::uint32_t m_group = 0;
   std::string m_problem;
 };
+
+// Saves `bytes` as the whole file at `target` in one safe save; the problem,
+// or empty text.
+[[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes);
 
 namespace detail {
 // For tests only: false makes every save use a named temporary file, as on a

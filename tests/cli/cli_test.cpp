@@ -10,6 +10,7 @@
 
 #include "tests/support/fifo.h"
 #include "tests/support/firmware.h"
+#include "tests/support/http_server.h"
 #include "tests/support/process.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
@@ -281,6 +282,74 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
       EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
     }
   }
+}
+
+TEST(CliUpdate, PublishedTreeServedAndFetched) {
+  test::TempFolder folder;
+  folder.write("tree/K750/R1/clock.vrx", "clock");
+  folder.write("tree/K750/R1/Часы.vrx", "\xD7\xE0\xF1\xFB");
+  folder.write("tree/W800/R2/menu.vrx", std::string(3000, 'm'));
+  const test::HttpServer server(folder.makeFolder("served"));
+  const std::string base = server.url("/vostrel/plugins/");
+  const std::string out = (folder / "served/vostrel/plugins").string();
+
+  const auto published = RunCli({"publish", (folder / "tree").string(), base, out});
+  EXPECT_EQ(published.exitCode, 0) << published.err;
+  EXPECT_EQ(published.out, Lines({"K750/R1/clock.vrx", "K750/R1/Часы.vrx", "W800/R2/menu.vrx"}));
+
+  const std::string plugins = folder.makeFolder("Plugins").string();
+  const auto fetched = RunCli({"update", "--base-url", base, "--plugins", plugins});
+  EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
+  EXPECT_EQ(fetched.out, published.out);
+  EXPECT_EQ(fetched.err, "");
+  std::filesystem::remove(folder / "Plugins/links.lst");
+  EXPECT_EQ(test::FilesUnder(plugins), test::FilesUnder(folder / "tree"));
+
+  // One plugin gone from the server: the rest is fetched, the old copy stays.
+  std::filesystem::remove(folder / "served/vostrel/plugins/K750/R1/clock.vrx");
+  test::WriteFile(folder / "Plugins/K750/R1/clock.vrx", "old");
+  const auto partly = RunCli({"update", "--base-url", base, "--plugins", plugins});
+  EXPECT_EQ(partly.exitCode, 1) << partly.err;
+  EXPECT_EQ(partly.out, Lines({"K750/R1/Часы.vrx", "W800/R2/menu.vrx"}));
+  EXPECT_EQ(partly.err, "vostrel-cli: " + base + "K750/R1/clock.vrx: HTTP status 404\n");
+  EXPECT_EQ(test::ReadFile(folder / "Plugins/K750/R1/clock.vrx"), "old");
+}
+
+TEST(CliUpdate, NothingReachableAndBadCommandLinesExitTwo) {
+  test::TempFolder folder;
+  const std::string plugins = folder.makeFolder("Plugins").string();
+  const test::HttpServer server(folder.makeFolder("empty"));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"update", "--base-url", server.url("/vostrel/plugins/"), "--plugins", plugins}, "links.lst: HTTP status 404"},
+      {{"update", "--base-url", "ftp://127.0.0.1/x/", "--plugins", plugins}, "only http and https"},
+      {{"update", "--plugins", (folder / "none").string()}, "no plugin folder"},
+      {{"update", "--base-url"}, "--base-url needs a URL"},
+      {{"update", "extra"}, "unknown argument extra"},
+      {{"publish", plugins, "http://h/"}, "publish needs"},
+      {{"publish", (folder / "none").string(), "http://h/", (folder / "out").string()}, "no plugin folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+  }
+}
+
+TEST(CliPublish, NamesTheClientWouldRefuseAreLeftOut) {
+  test::TempFolder folder;
+  folder.write("tree/K750/R1/ok.vrx", "ok");
+  folder.write("tree/K750/R1/nul.vrx", "refused");
+  const auto result = RunCli({"publish", (folder / "tree").string(), "http://h/p/", (folder / "out").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "K750/R1/ok.vrx\n");
+  EXPECT_NE(result.err.find("left out K750/R1/nul.vrx: a reserved device name"), std::string::npos) << result.err;
+  EXPECT_EQ(test::ReadFile(folder / "out/links.lst"), "http://h/p/K750/R1/ok.vrx\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder / "out/K750/R1/nul.vrx"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,6 +36,15 @@ inline std::set<std::string> Entries(const std::filesystem::path& folder) {
     names.insert(it->path().filename().string());
   }
   return names;
+}
+
+// Every regular file under `root`, by its path relative to `root`, with its bytes.
+inline std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), root).string()] = ReadFile(entry.path());
+  }
+  return files;
 }
 
 // A new folder under the system's temporary folder, removed with everything in

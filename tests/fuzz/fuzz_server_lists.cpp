@@ -1,0 +1,63 @@
+// The update server's lists on arbitrary bytes: the line rules, the web.lst
+// tree and the checks on names from links.lst.
+//
+// The input is read as a list (lines, tree) and as a relative path from a
+// links list; what must hold is checked with a trap.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "text/cp1251.h"
+#include "update/list_lines.h"
+#include "update/server_names.h"
+#include "update/server_tree.h"
+
+namespace {
+
+using namespace vostrel;
+
+void Check(bool holds) {
+  if (!holds) __builtin_trap();
+}
+
+void CheckLines(std::string_view bytes) {
+  const auto lines = SplitListLines(bytes);
+  for (const std::string& line : lines) {
+    Check(line.find('\r') == std::string::npos && line.find('\0') == std::string::npos);
+  }
+  // Written back with CR LF, the lines read back as themselves.
+  Check(SplitListLines(JoinListLines(lines)) == lines);
+}
+
+void CheckTree(std::string_view bytes) {
+  const auto tree = BuildServerTree(bytes);
+  std::vector<std::string> lines;
+  for (const std::string& line : ServerTreeLines(tree)) lines.push_back(Utf8ToCp1251(line));
+  Check(BuildServerTree(JoinListLines(lines)) == tree);
+}
+
+void CheckPath(std::string_view relative) {
+  const LocalNames local = DecodeServerPath(relative);
+  if (!local.problem.empty()) return;
+  for (const std::string& name : local.names) {
+    Check(RefusedName(name).empty());
+    Check(name != "." && name != ".." && name.find('/') == std::string::npos &&
+          name.find('\\') == std::string::npos);
+    // Encoded for a URL, a name decodes back to itself.
+    const LocalNames again = DecodeServerPath(PercentEncodeName(name));
+    Check(again.problem.empty() && again.names.size() == 1 && again.names[0] == name);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  CheckLines(bytes);
+  CheckTree(bytes);
+  CheckPath(bytes);
+  return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+// tests/support/http_server.py run as a child process on 127.0.0.1 for the
+// life of the object. The test target defines VOSTREL_PYTHON and
+// VOSTREL_HTTP_SERVER (vostrel_uses_http_server in tests/CMakeLists.txt).
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace vostrel::test {
+
+class HttpServer {
+ public:
+  // Serves the files under `root`; throws when the server does not start.
+  // Proxies from the environment are bypassed for it (in this process and
+  // the programs it starts).
+  explicit HttpServer(const std::filesystem::path& root) {
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
+    m_pid = ::fork();
+    if (m_pid < 0) throw std::runtime_error("fork failed");
+    if (m_pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      ::close(out[1]);
+      const std::string rootText = root.string();
+      ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", "120",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string line;
+    pollfd wait{out[0], POLLIN, 0};
+    // The port line, within 10 s.
+    while (line.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
+      char piece[32];
+      const ssize_t got = ::read(out[0], piece, sizeof piece);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      line.append(piece, static_cast<std::size_t>(got));
+    }
+    ::close(out[0]);
+    if (line.find('\n') == std::string::npos) {
+      stop();
+      throw std::runtime_error("the test HTTP server did not start");
+    }
+    m_port = std::stoi(line);
+  }
+  ~HttpServer() { stop(); }
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  [[nodiscard]] int port() const noexcept { return m_port; }
+  // "http://127.0.0.1:PORT" followed by `path` (which starts with '/').
+  [[nodiscard]] std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+ private:
+  void stop() {
+    if (m_pid <= 0) return;
+    ::kill(m_pid, SIGKILL);
+    while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+  }
+
+  pid_t m_pid = -1;
+  int m_port = 0;
+};
+
+}  // namespace vostrel::test

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""A small HTTP/1.1 server for the update tests, on 127.0.0.1.
+
+    http_server.py ROOT [--lifetime SECONDS]
+
+Serves the files under ROOT and prints its port on the first line of stdout.
+A request whose last path piece starts with one of these names gets a
+special answer instead of a file:
+
+    _drop       announces 1000 bytes, sends 100 and closes the connection
+    _slow       announces 100 bytes, sends 10, then waits 5 s before the rest
+    _long       announces 10 bytes and sends 20
+    _ftp        a redirect to ftp://127.0.0.1/x
+    _file       a redirect to file:///etc/passwd
+    _error      status 500 with a body
+    _headers    the request's headers as the body, and "Peer: PORT", the
+                client's port (the same port again means a kept connection)
+
+A missing file gets 404 with a body. The server ends after --lifetime seconds
+(default 120) so that a test that dies leaves no server behind.
+"""
+
+import http.server
+import os
+import socket
+import sys
+import threading
+import time
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    # Headers and body go out in separate writes: without this each answer on
+    # a kept connection waits for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
+
+    def log_message(self, format, *args):
+        pass
+
+    def send_body(self, status, announced, body, pause=0.0, rest=b""):
+        self.send_response(status)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(announced))
+        self.end_headers()
+        self.wfile.write(body)
+        self.wfile.flush()
+        if pause:
+            time.sleep(pause)
+            self.wfile.write(rest)
+            self.wfile.flush()
+
+    def redirect(self, location):
+        self.send_response(302)
+        self.send_header("Location", location)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_GET(self):
+        name = self.path.split("?", 1)[0].rstrip("/").rsplit("/", 1)[-1]
+        if name.startswith("_drop"):
+            self.send_body(200, 1000, b"d" * 100)
+            self.wfile.flush()
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
+        elif name.startswith("_slow"):
+            self.send_body(200, 100, b"s" * 10, pause=5.0, rest=b"s" * 90)
+        elif name.startswith("_long"):
+            self.send_body(200, 10, b"L" * 20)
+            self.close_connection = True
+        elif name.startswith("_ftp"):
+            self.redirect("ftp://127.0.0.1/x")
+        elif name.startswith("_file"):
+            self.redirect("file:///etc/passwd")
+        elif name.startswith("_headers"):
+            text = str(self.headers) + "Peer: %d\n" % self.client_address[1]
+            body = text.encode("latin-1")
+            self.send_body(200, len(body), body)
+        elif name.startswith("_error"):
+            self.send_body(500, 11, b"error page\n")
+        else:
+            super().do_GET()
+
+
+def main():
+    root = sys.argv[1]
+    lifetime = 120.0
+    if "--lifetime" in sys.argv:
+        lifetime = float(sys.argv[sys.argv.index("--lifetime") + 1])
+    os.chdir(root)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
+    print(server.server_address[1], flush=True)
+    threading.Timer(lifetime, lambda: os._exit(0)).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

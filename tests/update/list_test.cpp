@@ -1,0 +1,139 @@
+// The server's lists as data: line rules, the web.lst tree, and the checks
+// on names that come from the server.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "update/list_lines.h"
+#include "update/server_names.h"
+#include "update/server_tree.h"
+
+namespace vostrel {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ListLines, EndAtCrWithOneLfAndStopAtNul) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    Lines lines;
+  } cases[] = {
+      {"CR LF", "a\r\nb\r\n", {"a", "b"}},
+      {"CR", "a\rb\r", {"a", "b"}},
+      {"mixed, last line unended", "a\r\nb\rc", {"a", "b", "c"}},
+      {"LF only is one line", "a\nb\n", {"a\nb\n"}},
+      {"only the first LF after CR belongs to the end", "a\r\n\nb\r\n", {"a", "\nb"}},
+      {"empty lines stay", "\r\n\r\na\r\n", {"", "", "a"}},
+      {"empty text", "", {}},
+      {"NUL ends the text", std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+      {"CR CR", "a\r\rb", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SplitListLines(c.bytes), c.lines);
+  }
+  EXPECT_EQ(JoinListLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
+TreeItem Item(std::string text, std::vector<TreeItem> children = {}) { return TreeItem{std::move(text), std::move(children)}; }
+
+TEST(ServerTree, BracketLinesBuildTheTree) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::vector<TreeItem> tree;
+  } cases[] = {
+      {"phone, revision, files, next phone",
+       "K750\r\n(\r\nR1CA021\r\n(\r\nclock.vrx\r\nmenu.vrx\r\n)\r\n)\r\nW800\r\n",
+       {Item("K750", {Item("R1CA021", {Item("clock.vrx"), Item("menu.vrx")})}), Item("W800")}},
+      {"no brackets: all top level in order", "b\r\na\r\nc", {Item("b"), Item("a"), Item("c")}},
+      {"LF only: one item", "K750\n(\nR1\n)\n", {Item("K750\n(\nR1\n)\n")}},
+      {"an empty line is an empty item", "a\r\n(\r\n\r\nb\r\n", {Item("a", {Item(""), Item("b")})}},
+      {"surplus ( nest the rest deeper", "a\r\n(\r\n(\r\nb\r\n", {Item("a", {Item("b")})}},
+      {"( before any item stays at the top", "(\r\na\r\n", {Item("a")}},
+      {"surplus ) stop at the top", ")\r\n)\r\na\r\n(\r\nb\r\n)\r\n)\r\nc\r\n", {Item("a", {Item("b")}), Item("c")}},
+      {"a bracket with a blank is an item", " (\r\n) \r\n", {Item(" ("), Item(") ")}},
+      {"( after ) goes to the item added last, deeper",
+       "a\r\n(\r\nb\r\n)\r\n(\r\nc\r\n",
+       {Item("a", {Item("b", {Item("c")})})}},
+      {"Windows-1251 text becomes UTF-8", "\xCC\xEE\xE9\r\n", {Item("Мой")}},
+      {"empty list", "", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BuildServerTree(c.bytes), c.tree);
+  }
+}
+
+TEST(ServerTree, LinesOfATreeReadBackAsTheTree) {
+  const std::vector<TreeItem> tree = {Item("K750", {Item("R1", {Item("a.vrx")}), Item("R2")}), Item("W800")};
+  const Lines lines = ServerTreeLines(tree);
+  EXPECT_EQ(lines, (Lines{"K750", "(", "R1", "(", "a.vrx", ")", "R2", ")", "W800"}));
+  EXPECT_EQ(BuildServerTree(JoinListLines(lines)), tree);
+}
+
+TEST(ServerNames, RefusedNames) {
+  const char* const refused[] = {"",      ".",         "..",     "a/b",     "a\\b",    "C:",    "c:x",
+                                 "a\x01", "tab\there", "a\x7F",  "CON",     "con.vrx", "Nul",   "nul.tar.gz",
+                                 "COM1",  "lpt9.txt",  "aux .x", "name.",   "name ",   "a<b",   "a|b",
+                                 "a?b",   "a*b",       "a\"b",   "\xC0\x80", "\xFF"};
+  for (const char* name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(RefusedName(name), "");
+  }
+  const char* const allowed[] = {"clock.vrx", "K750", "R1CA021", "COM10", "console.vrx", "LPT", "con-x", ".hidden",
+                                 " lead", "Часы.vrx", "a b", "COM0"};
+  for (const char* name : allowed) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RefusedName(name), "");
+  }
+}
+
+TEST(ServerNames, PathsAreDecodedThenChecked) {
+  const struct {
+    const char* relative;
+    Lines names;  // empty: refused
+  } cases[] = {
+      {"K750/R1/clock.vrx", {"K750", "R1", "clock.vrx"}},
+      {"K750/R1/%D0%A7%D0%B0%D1%81%D1%8B.vrx", {"K750", "R1", "Часы.vrx"}},
+      {"K750/R1/\xD7\xE0\xF1\xFB.vrx", {"K750", "R1", "Часы.vrx"}},  // Windows-1251 bytes in the list
+      {"K750/R1/a%20b.vrx", {"K750", "R1", "a b.vrx"}},
+      {"K750/R1/..", {}},
+      {"K750/../x", {}},
+      {"K750/%2E%2E/x", {}},
+      {"K750/R1/a%2Fb", {}},
+      {"K750/R1/a%5Cb", {}},
+      {"K750/R1/a%00b", {}},
+      {"K750/R1/%FF", {}},
+      {"K750/R1/%zz", {}},
+      {"K750/R1/a%2", {}},
+      {"/etc/passwd", {}},
+      {"K750//x", {}},
+      {"C:/x/y", {}},
+      {"K750/R1/", {}},
+      {"K750/R1/nul.vrx", {}},
+      {"http:/x/y", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.relative);
+    const LocalNames local = DecodeServerPath(c.relative);
+    if (c.names.empty()) {
+      EXPECT_NE(local.problem, "");
+    } else {
+      EXPECT_EQ(local.problem, "");
+      EXPECT_EQ(local.names, c.names);
+    }
+  }
+}
+
+TEST(ServerNames, PercentEncodingReadsBack) {
+  EXPECT_EQ(PercentEncodeName("Часы a.vrx"), "%D0%A7%D0%B0%D1%81%D1%8B%20a.vrx");
+  EXPECT_EQ(PercentEncodeName("A-z_0.9~"), "A-z_0.9~");
+  EXPECT_EQ(DecodeServerPath(PercentEncodeName("50%+#.vrx") + "/x").names.front(), "50%+#.vrx");
+}
+
+}  // namespace
+}  // namespace vostrel

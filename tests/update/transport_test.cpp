@@ -1,0 +1,101 @@
+// One URL into one file against a real HTTP server on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+#include "update/http_transport.h"
+
+namespace vostrel {
+namespace {
+
+constexpr TransportLimits kShort{2, 1};
+
+class Transport : public testing::Test {
+ protected:
+  test::TempFolder served;
+  test::TempFolder local;
+  test::HttpServer server{served.path()};
+  HttpTransport transport{kShort};
+};
+
+TEST_F(Transport, OnlyACompleteBodyWithStatus200ReplacesTheFile) {
+  const std::string body(3000, 'x');  // several pieces
+  served.write("ok.bin", body);
+  served.write("empty.bin", "");
+  const struct {
+    const char* path;
+    DownloadOutcome outcome;
+    long status;
+    std::string after;  // the target afterwards; it held "old" before
+  } cases[] = {
+      {"/ok.bin", DownloadOutcome::Ok, 200, body},
+      {"/empty.bin", DownloadOutcome::Ok, 200, ""},
+      {"/missing.bin", DownloadOutcome::HttpStatus, 404, "old"},
+      {"/_error", DownloadOutcome::HttpStatus, 500, "old"},
+      {"/_drop", DownloadOutcome::TransferBroken, 200, "old"},
+      {"/_slow", DownloadOutcome::TransferBroken, 200, "old"},
+      {"/_ftp", DownloadOutcome::RefusedScheme, 302, "old"},
+      {"/_file", DownloadOutcome::RefusedScheme, 302, "old"},
+      // Bytes beyond the announced length are not part of the body.
+      {"/_long", DownloadOutcome::Ok, 200, std::string(10, 'L')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const auto target = local.write("dir/target.vrx", "old");
+    const DownloadResult result = transport.download(server.url(c.path), target);
+    EXPECT_EQ(result.outcome, c.outcome) << Describe(result);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(test::ReadFile(target), c.after);
+    EXPECT_EQ(test::Entries(local / "dir"), std::set<std::string>{"target.vrx"}) << "no temporary file is left";
+  }
+}
+
+TEST_F(Transport, FailuresBeforeTheTransferAreValues) {
+  const std::string closedUrl = [] {
+    test::TempFolder empty;
+    const test::HttpServer gone(empty.path());
+    return gone.url("/x");
+  }();
+  const auto target = local / "new.vrx";
+  const struct {
+    std::string url;
+    std::filesystem::path target;
+    DownloadOutcome outcome;
+  } cases[] = {
+      {closedUrl, target, DownloadOutcome::CannotConnect},
+      {"http://", target, DownloadOutcome::CannotConnect},
+      {"ftp://127.0.0.1/x", target, DownloadOutcome::RefusedScheme},
+      {"file:///etc/passwd", target, DownloadOutcome::RefusedScheme},
+      {server.url("/x"), local / "no-such-folder" / "x", DownloadOutcome::WriteFailed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const DownloadResult result = transport.download(c.url, c.target);
+    EXPECT_EQ(result.outcome, c.outcome) << Describe(result);
+    EXPECT_FALSE(std::filesystem::exists(c.target));
+  }
+  EXPECT_EQ(test::Entries(local.path()), std::set<std::string>{});
+  const DownloadResult unwritable = transport.download(server.url("/x"), local / "no-such-folder" / "x");
+  EXPECT_NE(unwritable.problem, "");
+  EXPECT_NE(Describe(unwritable).find(unwritable.problem), std::string::npos);
+}
+
+TEST_F(Transport, BypassesCachesNamesItselfAndKeepsTheConnection) {
+  const auto first = local / "first";
+  const auto second = local / "second";
+  ASSERT_TRUE(transport.download(server.url("/_headers"), first).ok());
+  ASSERT_TRUE(transport.download(server.url("/_headers"), second).ok());
+  const std::string headers = test::ReadFile(first);
+  EXPECT_NE(headers.find("Cache-Control: no-cache\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("Pragma: no-cache\n"), std::string::npos) << headers;
+  EXPECT_NE(headers.find("User-Agent: " + UserAgent() + "\n"), std::string::npos) << headers;
+  EXPECT_EQ(UserAgent().rfind("Vostrel/", 0), 0u);
+  const auto peer = [](const std::string& text) { return text.substr(text.find("Peer: ")); };
+  EXPECT_EQ(peer(headers), peer(test::ReadFile(second))) << "one connection for both";
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,195 @@
+// The full update against a real HTTP server on 127.0.0.1.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+#include "update/update_client.h"
+
+namespace vostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+constexpr TransportLimits kShort{2, 1};
+
+class FullUpdate : public testing::Test {
+ protected:
+  FullUpdate() { local.makeFolder("Plugins"); }
+
+  // The server's links.lst: each line, base URL first unless it starts with '!'.
+  void serveLinks(const std::vector<std::string>& lines, const std::string& end = "\r\n") {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += (line.rfind('!', 0) == 0 ? line.substr(1) : base + line) + end;
+    served.write("vostrel/plugins/links.lst", bytes);
+  }
+  void servePlugin(const std::string& relative, const std::string& bytes) {
+    served.write("vostrel/plugins/" + relative, bytes);
+  }
+  UpdateSummary run() { return client.fullUpdate(); }
+  fs::path plugins() const { return local / "Plugins"; }
+
+  test::TempFolder served;
+  test::TempFolder local;
+  test::HttpServer server{served.path()};
+  std::string base = server.url("/vostrel/plugins/");
+  UpdateClient client{base, local / "Plugins", kShort};
+};
+
+TEST_F(FullUpdate, LineEndsAsTheListRulesSay) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("K750/R1/b.vrx", "B");
+  const struct {
+    const char* name;
+    std::string bytes;
+    Names fetched;
+    std::size_t failures;
+  } cases[] = {
+      {"CR LF", base + "K750/R1/a.vrx\r\n" + base + "K750/R1/b.vrx\r\n", {"K750/R1/a.vrx", "K750/R1/b.vrx"}, 0},
+      {"CR", base + "K750/R1/a.vrx\r" + base + "K750/R1/b.vrx\r", {"K750/R1/a.vrx", "K750/R1/b.vrx"}, 0},
+      {"mixed", base + "K750/R1/a.vrx\r" + base + "K750/R1/b.vrx\r\n", {"K750/R1/a.vrx", "K750/R1/b.vrx"}, 0},
+      {"LF only: one line, refused", base + "K750/R1/a.vrx\n" + base + "K750/R1/b.vrx\n", {}, 1},
+      {"empty list", "", {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(plugins() / "K750");
+    served.write("vostrel/plugins/links.lst", c.bytes);
+    const UpdateSummary summary = run();
+    EXPECT_TRUE(summary.listFetched) << Describe(summary.list);
+    EXPECT_EQ(summary.fetched, c.fetched);
+    EXPECT_EQ(summary.failures.size(), c.failures);
+    EXPECT_EQ(test::ReadFile(plugins() / "links.lst"), c.bytes);
+    for (const std::string& file : c.fetched) EXPECT_EQ(test::ReadFile(plugins() / file), file == "K750/R1/a.vrx" ? "A" : "B");
+  }
+}
+
+TEST_F(FullUpdate, ShortLinesEmptyLinesAndTheBaseItself) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("K750/R1/b.vrx", "B");
+  serveLinks({"", "!", "!nothing here", "W800/only-phone.vrx", "K750/R1/a.vrx", "K750/R1/b.vrx"});
+  const UpdateSummary summary = run();
+  EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/b.vrx"}));
+  EXPECT_TRUE(summary.failures.empty());
+  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "W800", "links.lst"}));
+  EXPECT_EQ(test::Entries(plugins() / "W800"), std::set<std::string>{}) << "the phone folder only";
+  EXPECT_EQ(client.links().size(), 6u);
+}
+
+TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
+  servePlugin("K750/R1/a.vrx", "new A");
+  servePlugin("K750/R1/c.vrx", "new C");
+  const struct {
+    const char* name;
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {"404", "K750/R1/b.vrx", "HTTP status 404"},
+      {"dropped connection", "K750/R1/_drop.vrx", "transfer broken"},
+      {"redirect to ftp", "K750/R1/_ftp.vrx", "only http and https"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string failed = c.line.substr(c.line.rfind('/') + 1);
+    local.write("Plugins/K750/R1/a.vrx", "old A");
+    local.write("Plugins/K750/R1/" + failed, "old");
+    serveLinks({"K750/R1/a.vrx", c.line, "K750/R1/c.vrx"});
+    const UpdateSummary summary = run();
+    EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/c.vrx"}));
+    ASSERT_EQ(summary.failures.size(), 1u);
+    EXPECT_EQ(summary.failures[0].url, base + c.line);
+    EXPECT_NE(summary.failures[0].reason.find(c.reason), std::string::npos) << summary.failures[0].reason;
+    EXPECT_EQ(test::ReadFile(plugins() / "K750/R1" / failed), "old");
+    EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/c.vrx"), "new C");
+    EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"a.vrx", failed, "c.vrx"}));
+    fs::remove(plugins() / "K750/R1" / failed);
+  }
+}
+
+TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
+  test::TempFolder outside;
+  outside.write("target.vrx", "keep");
+  fs::create_directory_symlink(outside.path(), plugins() / "Link");
+  local.makeFolder("Plugins/K750/R1");
+  fs::create_symlink(outside / "target.vrx", plugins() / "K750/R1/linked.vrx");
+  servePlugin("K750/R1/good.vrx", "good");
+  const std::vector<std::string> hostile = {
+      "../evil/x.vrx",     "K750/../../x.vrx", "K750/%2E%2E/x.vrx",    "K750/R1/..%2F..%2Fx.vrx",
+      "K750/R1/a%5Cb.vrx", "/abs/x/y.vrx",     "!/etc/x/y.vrx",        "C:/x/y.vrx",
+      "K750/R1/CON.vrx",   "K750/R1/lpt1",     "K750/R1/x.",           "K750/R1/x ",
+      "K750/R1/a\x01.vrx", "K750//x.vrx",      "K750/R1/sub/x.vrx",    "Link/R1/x.vrx",
+      "K750/R1/linked.vrx", "!http://elsewhere/x/y.vrx",
+  };
+  std::vector<std::string> lines = hostile;
+  lines.push_back("K750/R1/good.vrx");
+  serveLinks(lines);
+  const UpdateSummary summary = run();
+  EXPECT_EQ(summary.fetched, Names{"K750/R1/good.vrx"});
+  ASSERT_EQ(summary.failures.size(), hostile.size());
+  for (std::size_t i = 0; i < hostile.size(); ++i) {
+    SCOPED_TRACE(hostile[i]);
+    EXPECT_EQ(summary.failures[i].url, hostile[i].front() == '!' ? hostile[i].substr(1) : base + hostile[i]);
+    EXPECT_NE(summary.failures[i].reason, "");
+  }
+  EXPECT_EQ(test::Entries(local.path()), std::set<std::string>{"Plugins"});
+  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "Link", "links.lst"}));
+  EXPECT_EQ(test::Entries(plugins() / "K750"), std::set<std::string>{"R1"});
+  EXPECT_EQ(test::Entries(outside.path()), std::set<std::string>{"target.vrx"});
+  EXPECT_EQ(test::ReadFile(outside / "target.vrx"), "keep");
+}
+
+TEST_F(FullUpdate, WithoutTheListNothingHappens) {
+  local.write("Plugins/links.lst", "old list");
+  const UpdateSummary notServed = run();
+  EXPECT_FALSE(notServed.listFetched);
+  EXPECT_EQ(notServed.list.status, 404);
+  EXPECT_EQ(test::ReadFile(plugins() / "links.lst"), "old list");
+
+  serveLinks({"K750/R1/a.vrx"});
+  servePlugin("K750/R1/a.vrx", "A");
+  fs::remove_all(plugins());
+  const UpdateSummary noFolder = run();
+  EXPECT_FALSE(noFolder.listFetched);
+  EXPECT_EQ(noFolder.list.outcome, DownloadOutcome::WriteFailed);
+  EXPECT_FALSE(fs::exists(plugins())) << "the Plugins folder is never made here";
+}
+
+TEST_F(FullUpdate, StopsBetweenFilesWhenAsked) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("K750/R1/b.vrx", "B");
+  serveLinks({"K750/R1/a.vrx", "K750/R1/b.vrx"});
+  std::vector<std::size_t> seen;
+  client.beforeLine = [&](const UpdateProgress& progress) {
+    seen.push_back(progress.done);
+    EXPECT_EQ(progress.total, 2u);
+    return progress.done < 1;
+  };
+  Names announced;
+  client.onFetched = [&](const std::string& file) { announced.push_back(file); };
+  const UpdateSummary summary = run();
+  EXPECT_TRUE(summary.cancelled);
+  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(announced, Names{"K750/R1/a.vrx"});
+  EXPECT_EQ(summary.fetched, announced);
+  EXPECT_FALSE(fs::exists(plugins() / "K750/R1/b.vrx"));
+}
+
+TEST(UpdateBaseUrl, TheEnvironmentOverridesTheBuiltInOne) {
+  const char* before = std::getenv("VOSTREL_UPDATE_BASE_URL");
+  const std::string saved = before == nullptr ? "" : before;
+  ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+  const std::string builtIn = DefaultBaseUrl();
+  EXPECT_EQ(builtIn.substr(builtIn.size() - 17), "/vostrel/plugins/");
+  ::setenv("VOSTREL_UPDATE_BASE_URL", "http://127.0.0.1:1/x/", 1);
+  EXPECT_EQ(DefaultBaseUrl(), "http://127.0.0.1:1/x/");
+  if (before == nullptr) ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+  else ::setenv("VOSTREL_UPDATE_BASE_URL", saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace vostrel

@@ -1,0 +1,142 @@
+#include "update/server_names.h"
+
+#include <array>
+
+#include "text/ascii.h"
+#include "text/cp1251.h"
+
+namespace vostrel {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char folded = FoldAscii(c);
+  if (folded >= 'a' && folded <= 'f') return folded - 'a' + 10;
+  return -1;
+}
+
+// The bytes of `text` with every %XX decoded; false for a malformed escape.
+bool PercentDecode(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out.push_back(text[i]);
+      continue;
+    }
+    if (i + 2 >= text.size()) return false;
+    const int high = HexValue(text[i + 1]);
+    const int low = HexValue(text[i + 2]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>(high * 16 + low));
+    i += 2;
+  }
+  return true;
+}
+
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    char32_t code = 0;
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+      code = byte & 0x1F;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      code = byte & 0x0F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      code = byte & 0x07;
+    } else {
+      return false;
+    }
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values above U+10FFFF.
+    static constexpr std::array<char32_t, 5> kSmallest = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+bool ReservedDeviceName(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  static constexpr std::string_view kPlain[] = {"con", "prn", "aux", "nul"};
+  for (std::string_view device : kPlain) {
+    if (EqualsFolded(stem, device)) return true;
+  }
+  if (stem.size() == 4 && (EqualsFolded(stem.substr(0, 3), "com") || EqualsFolded(stem.substr(0, 3), "lpt")) &&
+      stem[3] >= '1' && stem[3] <= '9') {
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string RefusedName(std::string_view name) {
+  if (name.empty()) return "an empty name";
+  if (name == "." || name == "..") return "the name " + std::string(name);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return "a control character in the name";
+    if (c == '/' || c == '\\') return "a path separator in the name";
+    if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
+      return std::string("the character ") + c + " in the name";
+    }
+  }
+  if (!ValidUtf8(name)) return "the name is not valid UTF-8";
+  if (name.back() == '.' || name.back() == ' ') return "a dot or blank at the end of the name";
+  if (ReservedDeviceName(name)) return "a reserved device name";
+  return {};
+}
+
+LocalNames DecodeServerPath(std::string_view relative) {
+  LocalNames result;
+  std::string decoded;
+  for (;;) {
+    const std::size_t slash = relative.find('/');
+    const std::string_view piece = relative.substr(0, slash);
+    if (!PercentDecode(Cp1251ToUtf8(piece), decoded)) {
+      result.problem = "a malformed percent escape in " + Cp1251ToUtf8(piece);
+      return result;
+    }
+    if (std::string problem = RefusedName(decoded); !problem.empty()) {
+      result.problem = problem + " (" + Cp1251ToUtf8(piece) + ")";
+      return result;
+    }
+    result.names.push_back(decoded);
+    if (slash == std::string_view::npos) break;
+    relative.remove_prefix(slash + 1);
+  }
+  return result;
+}
+
+std::string PercentEncodeName(std::string_view name) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_' || c == '~') {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 0x0F]);
+    }
+  }
+  return out;
+}
+
+}  // namespace vostrel
