@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHideEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,18 @@ constexpr int kMultiShift = 125;
 int LabelTop(int row) { return row == 1 ? 5 : kRowStep * row - 15; }
 int FieldTop(int row) { return kRowStep * row - 20; }
 
+// The labels' places were measured with a narrower face than the stand-ins
+// this system may have: a label that would run under its field gets a
+// smaller size of the same face instead.
+void FitBeforeField(QLabel& label) {
+  QFont font = label.font();
+  const int room = kFieldLeft - kLabelLeft - 2;
+  while (QFontMetrics(font).horizontalAdvance(label.text()) > room && font.pixelSize() > 8) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  if (font != label.font()) label.setFont(font);
+}
+
 // The caret counted in characters, as the input rule counts it.
 int CharacterCaret(const QString& text, int position) {
   return static_cast<int>(QStringView(text).left(position).toUcs4().size());
@@ -64,6 +77,7 @@ PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* par
     const int row = static_cast<int>(i) + 1;
     auto* label = new QLabel(Utf8(kEditorRows[i].label), this);
     label->setObjectName(QStringLiteral("editorLabel%1").arg(row));
+    FitBeforeField(*label);
     label->setGeometry(kLabelLeft, LabelTop(row), label->sizeHint().width(), kLabelHeight);
     m_labels[i] = label;
 
