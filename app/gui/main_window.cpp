@@ -28,6 +28,8 @@
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
 #include "text/gui/qt_text.h"
+#include "update/gui/server_plugin_list.h"
+#include "update/update_client.h"
 
 // Resources of a static library are linked in only when named.
 static void InitVostrelResources() { Q_INIT_RESOURCE(vostrel); }
@@ -88,6 +90,12 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
   m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
   m_editor = new vostrel::PluginEditor(m_dialogs, UiFont(), this);
+  // Updates go to the catalogue's folder beside the program.
+  m_serverList = new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(),
+                                               ToPath(QDir(m_programFolder).filePath(QStringLiteral("Plugins"))),
+                                               UiFont(), this);
+  // The full update ends the program, as the menu's Выход does.
+  connect(m_serverList, &vostrel::ServerPluginList::quitRequested, this, &MainWindow::close);
   buildMenu();
   wirePatcher();
   applyLayout();
@@ -247,14 +255,13 @@ void MainWindow::showHexViewer() { m_hexViewer->doShowStart(); }
 
 void MainWindow::exit() { close(); }
 
-// The windows these show are connected by their owner once they exist.
 void MainWindow::showServerPluginList() {
-  if (m_secondary.showServerPluginList) m_secondary.showServerPluginList();
+  m_dialogs.setOwner(m_serverList);
+  m_serverList->open();
+  m_dialogs.setOwner(this);
 }
 
-void MainWindow::downloadPlugins() {
-  if (m_secondary.downloadPlugins) m_secondary.downloadPlugins();
-}
+void MainWindow::downloadPlugins() { m_serverList->fullUpdate(); }
 
 void MainWindow::showHelp() {
   if (!m_dialogs.askYesNo(Utf8(ui_text::kHelpText), Utf8(ui_text::kHelpCaption), vostrel::BoxIcon::None)) return;

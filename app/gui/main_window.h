@@ -6,9 +6,9 @@
 // log and the three command buttons, with the menu and the hotkeys O, P, S, Q
 // and H reaching every command.
 //
-// Modal questions go through Dialogs. The hex viewer and the plugin editor
-// are created here, hidden; the windows not built yet (plugin list, download,
-// About box, splash) are reached through SecondaryWindows.
+// Modal questions go through Dialogs. The hex viewer, the plugin editor and
+// the server plugin list are created here, hidden; the windows not built yet
+// (About box, splash) are reached through SecondaryWindows.
 //
 // Layout: the controls sit at fixed positions in a client area sized as the
 // 646 x 411 window (491 once expanded) leaves it under Windows' classic frame
@@ -39,6 +39,7 @@ class QPushButton;
 namespace vostrel {
 class HexViewer;
 class PluginEditor;
+class ServerPluginList;
 }
 
 namespace vostrel::gui {
@@ -122,6 +123,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] SecondaryWindows& secondaryWindows() { return m_secondary; }
   [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
   [[nodiscard]] vostrel::PluginEditor& pluginEditor() { return *m_editor; }
+  [[nodiscard]] vostrel::ServerPluginList& serverPluginList() { return *m_serverList; }
   [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
@@ -135,6 +137,7 @@ class MainWindow final : public QMainWindow {
   void save();
   void exit();
   void showServerPluginList();
+  // The full update; the program closes after its restart notice.
   void downloadPlugins();
   // The help box; Yes opens the plugin editor.
   void showHelp();
@@ -171,6 +174,7 @@ class MainWindow final : public QMainWindow {
   SecondaryWindows m_secondary;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise
+  vostrel::ServerPluginList* m_serverList = nullptr;  // likewise
 
   QWidget* m_client = nullptr;
   QLabel* m_cidLabel = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 // What the main window asks of the windows it calls up but that are built
-// elsewhere (plugin list, download, About box, splash).
+// elsewhere (About box, splash).
 // The owner of those windows connects these when it creates them; a command
 // whose window is not connected does nothing.
 
@@ -9,8 +9,6 @@
 namespace vostrel::gui {
 
 struct SecondaryWindows {
-  std::function<void()> showServerPluginList;
-  std::function<void()> downloadPlugins;
   std::function<void()> showAbout;
   std::function<void()> startSplashFading;  // one second after start
   std::function<void()> closeSplash;        // one second after that

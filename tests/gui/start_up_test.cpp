@@ -170,7 +170,7 @@ TEST_F(StartUpTest, ExitEntryClosesTheWindowWithoutAQuestion) {
 
 TEST_F(StartUpTest, EntriesOfWindowsStillToComeDoNothing) {
   MainWindow& w = window();
-  for (const int index : {0, 2, 5, 7, 8, 9, 10, 12}) {
+  for (const int index : {0, 2, 5, 7, 10, 12}) {
     SCOPED_TRACE(index);
     w.runMenuEntry(index);
     EXPECT_TRUE(w.isVisible());

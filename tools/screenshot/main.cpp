@@ -15,6 +15,9 @@
 //   editormulti      tick Multi in the plugin editor
 //   editortype=N:TEXT  type TEXT into the editor's field N (1 to 12)
 //   editorshot=FILE.png  open the plugin editor, save a picture of it, close it
+//   serverlistshot=FILE.png  open the server plugin list twice (the first
+//                    closing fetches the server's tree), save a picture of the
+//                    second opening with its items expanded, close it
 //   quit             close the window (the tool ends)
 //
 // Example:
@@ -48,6 +51,7 @@
 #include "app/gui/qt_dialogs.h"
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
+#include "update/gui/server_plugin_list.h"
 #include "tests/support/gui/isolated_home.h"
 
 namespace vostrel::gui {
@@ -68,7 +72,7 @@ const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
                              QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
-                             QStringLiteral("editorshot"), QStringLiteral("quit")};
+                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("quit")};
 
 bool Fail(const QString& message) {
   std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
@@ -163,6 +167,18 @@ bool RunStep(MainWindow& window, const Step& step) {
       editor.close();
     });
     editor.open();
+    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("serverlistshot")) {
+    vostrel::ServerPluginList& list = window.serverPluginList();
+    QTimer::singleShot(0, &list, [&list] { list.close(); });
+    window.showServerPluginList();
+    bool saved = false;
+    QTimer::singleShot(0, &list, [&list, &saved, value] {
+      list.findChild<QTreeWidget*>(QStringLiteral("serverTree"))->expandAll();
+      saved = list.grab().save(value, "PNG");
+      list.close();
+    });
+    window.showServerPluginList();
     if (!saved) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("quit")) {
     window.close();

@@ -1,0 +1,160 @@
+// The server plugin list window and the menu's full update, offscreen, against
+// a real HTTP server on 127.0.0.1.
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+#include "tests/gui/window_test.h"
+#include "tests/support/http_server.h"
+#include "tests/support/temp_folder.h"
+#include "update/gui/server_plugin_list.h"
+
+namespace vostrel::gui::test {
+namespace {
+
+using Notices = std::vector<std::pair<QString, QString>>;  // caption, text
+
+constexpr const char* kRestart = "Необходимо перезагрузить программу";
+constexpr const char* kWebList = "K750\r\n(\r\nR1\r\n(\r\na.vrx\r\n)\r\n)\r\nW800\r\n";
+const std::vector<TreeItem> kWebTree{{"K750", {{"R1", {{"a.vrx", {}}}}}}, {"W800", {}}};
+// Nothing listens on port 1: every fetch is refused at once.
+constexpr const char* kUnreachable = "http://127.0.0.1:1/vostrel/plugins/";
+
+class ServerPluginListTest : public WindowTest {
+ protected:
+  // Serves links.lst (the lines after the base URL), the files it names and web.lst.
+  void serve(const std::vector<std::string>& links, bool withFiles = true) {
+    std::string list;
+    for (const std::string& line : links) {
+      list += base + line + "\r\n";
+      if (withFiles) served.write("vostrel/plugins/" + line, "plugin " + line);
+    }
+    served.write("vostrel/plugins/links.lst", list);
+    served.write("vostrel/plugins/web.lst", kWebList);
+  }
+  // The main window with the update server at `url`.
+  MainWindow& windowFor(const std::string& url) {
+    ::setenv("VOSTREL_UPDATE_BASE_URL", url.c_str(), 1);
+    MainWindow& w = window();
+    ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+    return w;
+  }
+  // Opens the list window; `whileOpen` runs once it shows.
+  void open(MainWindow& w, const std::function<void(ServerPluginList&)>& whileOpen) {
+    ServerPluginList& list = w.serverPluginList();
+    QTimer::singleShot(0, &list, [&list, whileOpen] { whileOpen(list); });
+    w.showServerPluginList();
+  }
+  Notices notices() const {
+    Notices result;
+    for (const DialogCall& call : dialogs.callsOf(DialogCall::Kind::Message)) result.emplace_back(call.title, call.text);
+    return result;
+  }
+
+  vostrel::test::TempFolder served;
+  vostrel::test::HttpServer server{served.path()};
+  std::string base = server.url("/vostrel/plugins/");
+};
+
+TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram) {
+  const struct {
+    const char* name;
+    bool reachable;
+    Notices notices;
+    std::vector<TreeItem> tree;
+  } cases[] = {
+      {"working server",
+       true,
+       {{"Update Info", kRestart}, {"Update info", kRestart}},
+       kWebTree},
+      {"unreachable server",
+       false,
+       {{"Error", "Can't open URL!"}, {"Update info", kRestart}, {"Error", "Can't open URL!"}},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve({"K750/R1/a.vrx", "K750/R1/b.vrx"});
+    MainWindow& w = windowFor(c.reachable ? base : kUnreachable);
+    bool shown = false;
+    open(w, [&](ServerPluginList& list) {
+      shown = list.isVisible();
+      list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(notices(), c.notices);
+    EXPECT_FALSE(w.serverPluginList().isVisible());
+    EXPECT_FALSE(w.isVisible()) << "the program ends";
+    EXPECT_EQ(w.serverPluginList().tree(), c.tree);
+    const bool stored = QFile::exists(program.path(QStringLiteral("Plugins/K750/R1/b.vrx")));
+    EXPECT_EQ(stored, c.reachable);
+    if (stored) {
+      EXPECT_EQ(program.read(QStringLiteral("Plugins/K750/R1/b.vrx")), "plugin K750/R1/b.vrx");
+    }
+    TearDown();
+    dialogs.calls.clear();
+    QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
+  }
+}
+
+TEST_F(ServerPluginListTest, FirstOpeningIsEmptyTheSecondShowsTheFetchedTree) {
+  serve({});
+  MainWindow& w = windowFor(base);
+  std::vector<std::vector<TreeItem>> seen;
+  for (int opening = 0; opening < 2; ++opening) {
+    open(w, [&](ServerPluginList& list) {
+      seen.push_back(list.tree());
+      list.findChild<QPushButton*>(QStringLiteral("cancelButton"))->click();
+    });
+  }
+  EXPECT_EQ(seen, (std::vector<std::vector<TreeItem>>{{}, kWebTree}));
+  EXPECT_TRUE(notices().empty());
+  EXPECT_TRUE(w.isVisible()) << "Отмена does not end the program";
+  EXPECT_EQ(program.read(QStringLiteral("Plugins/web.lst")), kWebList);
+}
+
+TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram) {
+  const struct {
+    const char* name;
+    bool missingFiles;  // the list names two files the server lacks
+  } cases[] = {{"every file there", false}, {"two files missing: one summary box first", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve({"K750/R1/a.vrx", "W800/R2/c.vrx"});
+    if (c.missingFiles) {
+      const std::string list = vostrel::test::ReadFile(served.path() / "vostrel/plugins/links.lst");
+      served.write("vostrel/plugins/links.lst", list + base + "K750/R1/b.vrx\r\n" + base + "K750/R1/d.vrx\r\n");
+    }
+    MainWindow& w = windowFor(base);
+    QAction* entry = w.menuEntry(9);
+    ASSERT_EQ(entry->text(), QStringLiteral("Загрузить доступные..."));
+    entry->trigger();
+
+    const Notices got = notices();
+    ASSERT_EQ(got.size(), c.missingFiles ? 2U : 1U);
+    EXPECT_EQ(got.back(), (std::pair<QString, QString>{"Update Info", kRestart}));
+    if (c.missingFiles) {
+      EXPECT_EQ(got.front().first, "Error");
+      for (const char* url : {"K750/R1/b.vrx: HTTP status 404", "K750/R1/d.vrx: HTTP status 404"}) {
+        EXPECT_TRUE(got.front().second.contains(QString::fromStdString(base + url))) << got.front().second.toStdString();
+      }
+    }
+    EXPECT_FALSE(w.isVisible()) << "the program ends after the notice";
+    for (const char* file : {"K750/R1/a.vrx", "W800/R2/c.vrx"}) {
+      EXPECT_EQ(program.read(QStringLiteral("Plugins/") + file), QByteArray("plugin ") + file);
+    }
+    TearDown();
+    dialogs.calls.clear();
+    QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
+  }
+}
+
+}  // namespace
+}  // namespace vostrel::gui::test

@@ -1,0 +1,195 @@
+#include "update/gui/server_plugin_list.h"
+
+#include <utility>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QHideEvent>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "platform/file_reader.h"
+#include "text/cp1251.h"
+#include "text/gui/qt_text.h"
+
+namespace vostrel {
+
+using gui::Utf8;
+
+namespace {
+
+void AddItems(QTreeWidgetItem* parent, QTreeWidget* tree, const std::vector<TreeItem>& items) {
+  for (const TreeItem& item : items) {
+    auto* shown = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+    shown->setText(0, Utf8(item.text));
+    // A text that may not fit is told in full by the tooltip.
+    shown->setToolTip(0, shown->text(0));
+    AddItems(shown, tree, item.children);
+  }
+}
+
+std::vector<TreeItem> ItemsOf(const QTreeWidgetItem& parent) {
+  std::vector<TreeItem> items;
+  for (int i = 0; i < parent.childCount(); ++i) {
+    const QTreeWidgetItem& child = *parent.child(i);
+    items.push_back({child.text(0).toStdString(), ItemsOf(child)});
+  }
+  return items;
+}
+
+}  // namespace
+
+std::string ListFailureText(const std::string& url, const DownloadResult& result) {
+  switch (result.outcome) {
+    case DownloadOutcome::NoInternetAccess:
+      return "I can not connect to Internet!";
+    case DownloadOutcome::CannotConnect:
+      return "Can't open URL!";
+    default:
+      return Cp1251ToUtf8(url) + "\n" + Describe(result);
+  }
+}
+
+std::string UpdateReport(const UpdateSummary& summary) {
+  std::string text;
+  if (summary.cancelled) {
+    text = "Загрузка прервана. Загружено файлов: " + std::to_string(summary.fetched.size()) + "\n";
+  }
+  if (!summary.failures.empty()) {
+    if (!text.empty()) text += "\n";
+    text += "Не загружено:\n";
+    for (const UpdateFailure& failure : summary.failures) {
+      text += Cp1251ToUtf8(failure.url) + ": " + failure.reason + "\n";
+    }
+  }
+  return text;
+}
+
+ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std::filesystem::path pluginsFolder,
+                                   const QFont& font, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_boxes(boxes),
+      m_client(std::move(baseUrl), pluginsFolder),
+      m_plugins(std::move(pluginsFolder)) {
+  setObjectName(QStringLiteral("serverPluginList"));
+  setWindowTitle(Utf8(update_text::kCaption));
+  setAttribute(Qt::WA_QuitOnClose, false);
+  QPalette face = palette();
+  face.setColor(QPalette::Window, face.color(QPalette::Button));
+  setPalette(face);
+  setAutoFillBackground(true);
+  setFont(font);
+  setFixedSize(kWidth - 2 * kFrameBorder, kHeight - 2 * kFrameBorder - kTitleBar);
+  move(kLeft, kTop);
+
+  m_tree = new QTreeWidget(this);
+  m_tree->setObjectName(QStringLiteral("serverTree"));
+  m_tree->setGeometry(0, 0, 410, 300);
+  m_tree->setHeaderHidden(true);
+  m_tree->setRootIsDecorated(true);
+  m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  m_tree->setAutoFillBackground(true);
+  m_tree->setBackgroundRole(QPalette::Base);
+
+  m_downloadAll = new QPushButton(Utf8(update_text::kDownloadAll), this);
+  m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
+  m_downloadAll->setGeometry(90, 310, 85, 25);
+  m_downloadAll->setAutoDefault(false);
+  connect(m_downloadAll, &QPushButton::clicked, this, &ServerPluginList::downloadAll);
+
+  m_cancel = new QPushButton(Utf8(update_text::kCancel), this);
+  m_cancel->setObjectName(QStringLiteral("cancelButton"));
+  m_cancel->setGeometry(235, 310, 65, 25);
+  m_cancel->setAutoDefault(false);
+  connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void ServerPluginList::open() {
+  setWindowModality(Qt::ApplicationModal);
+  {
+    QEventLoop loop;
+    connect(this, &ServerPluginList::hidden, &loop, &QEventLoop::quit);
+    show();
+    raise();
+    activateWindow();
+    loop.exec();
+  }
+  fetchTree();
+}
+
+void ServerPluginList::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (!event->spontaneous()) emit hidden();
+}
+
+void ServerPluginList::fetchTree() {
+  const std::string url = m_client.baseUrl() + "web.lst";
+  const DownloadResult result = m_client.download(url, m_plugins / "web.lst");
+  if (!result.ok()) {
+    m_boxes.showMessage(ListFailureText(url, result), update_text::kError, BoxIcon::None);
+    return;
+  }
+  // A file that cannot be read counts as empty.
+  std::string bytes;
+  (void)ReadWholeFile(m_plugins / "web.lst", bytes);
+  showTree(BuildServerTree(bytes));
+}
+
+void ServerPluginList::showTree(const std::vector<TreeItem>& items) {
+  m_tree->clear();
+  AddItems(nullptr, m_tree, items);
+}
+
+std::vector<TreeItem> ServerPluginList::tree() const { return ItemsOf(*m_tree->invisibleRootItem()); }
+
+void ServerPluginList::fullUpdate() {
+  QProgressDialog progress(isVisible() ? this : parentWidget());
+  progress.setObjectName(QStringLiteral("updateProgress"));
+  progress.setWindowTitle(Utf8(update_text::kProgressTitle));
+  progress.setCancelButtonText(Utf8(update_text::kProgressCancel));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setMinimumDuration(0);
+  progress.setMinimumWidth(360);
+  progress.setLabelText(Utf8(m_client.baseUrl() + "links.lst"));
+  progress.show();
+  QCoreApplication::processEvents();
+
+  // Repaints and the cancel button are served between files.
+  m_client.beforeLine = [&progress](const UpdateProgress& step) {
+    progress.setMaximum(static_cast<int>(step.total));
+    progress.setValue(static_cast<int>(step.done));
+    progress.setLabelText(QStringLiteral("%1 / %2\n%3")
+                              .arg(step.done)
+                              .arg(step.total)
+                              .arg(Utf8(Cp1251ToUtf8(step.url))));
+    QCoreApplication::processEvents();
+    return !progress.wasCanceled();
+  };
+  const UpdateSummary summary = m_client.fullUpdate();
+  m_client.beforeLine = nullptr;
+  progress.close();
+
+  if (!summary.listFetched) {
+    m_boxes.showMessage(ListFailureText(m_client.baseUrl() + "links.lst", summary.list), update_text::kError,
+                        BoxIcon::None);
+    return;
+  }
+  if (const std::string report = UpdateReport(summary); !report.empty()) {
+    m_boxes.showMessage(report, update_text::kError, summary.failures.empty() ? BoxIcon::Information : BoxIcon::Warning);
+  }
+  m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
+  emit quitRequested();
+}
+
+void ServerPluginList::downloadAll() {
+  fullUpdate();
+  close();
+  m_boxes.showMessage(update_text::kRestart, update_text::kWindowUpdateInfo, BoxIcon::None);
+  emit quitRequested();
+}
+
+}  // namespace vostrel

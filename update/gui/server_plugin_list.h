@@ -1,0 +1,103 @@
+#pragma once
+// The server plugin list window ("Обновление компонентов: Список плагинов
+// доступных на сервере"): the server's tree from web.lst, "Загрузить все"
+// (the full update) and "Отмена". It also runs the full update for the menu.
+//
+// Created hidden and kept for the whole run. It shows the tree read from the
+// web.lst fetched when it was last closed and fetches a fresh one after every
+// closing, so the first opening of a run shows an empty tree.
+//
+// The full update shows its progress (files done of total, the current file)
+// and can be cancelled after the current file. Its failures are told in one
+// box at the end; then the restart notice follows and the window asks the
+// program to quit (quitRequested).
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QFont>
+#include <QWidget>
+
+#include "app/message_boxes.h"
+#include "update/server_tree.h"
+#include "update/update_client.h"
+
+class QPushButton;
+class QTreeWidget;
+
+namespace vostrel {
+
+namespace update_text {
+inline constexpr const char* kCaption = "Обновление компонентов: Список плагинов доступных на сервере";
+inline constexpr const char* kDownloadAll = "Загрузить все";
+inline constexpr const char* kCancel = "Отмена";
+inline constexpr const char* kRestart = "Необходимо перезагрузить программу";
+// The full update's notice and the window's own, in the two spellings they have.
+inline constexpr const char* kUpdateInfo = "Update Info";
+inline constexpr const char* kWindowUpdateInfo = "Update info";
+inline constexpr const char* kError = "Error";
+inline constexpr const char* kProgressTitle = "Загрузка плагинов";
+inline constexpr const char* kProgressCancel = "Прервать";
+}  // namespace update_text
+
+class ServerPluginList final : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kWidth = 418;
+  static constexpr int kHeight = 370;
+  static constexpr int kLeft = 35;
+  static constexpr int kTop = 105;
+  // A tool window's frame under Windows' classic look.
+  static constexpr int kFrameBorder = 3;
+  static constexpr int kTitleBar = 16;
+
+  // Files go under `pluginsFolder`; web.lst is kept there as well.
+  ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std::filesystem::path pluginsFolder, const QFont& font,
+                   QWidget* parent = nullptr);
+
+  // Shows the window modally; returns once it has closed and web.lst has
+  // been fetched (and the tree rebuilt when that worked).
+  void open();
+
+  // The full update with its progress, its failures in one box, then the
+  // restart notice and quitRequested. When links.lst cannot be fetched only
+  // its error is shown.
+  void fullUpdate();
+  // "Загрузить все": the full update, the window closed, its own restart
+  // notice and quitRequested, whatever the update came to.
+  void downloadAll();
+
+  // The tree shown, as items.
+  [[nodiscard]] std::vector<TreeItem> tree() const;
+  [[nodiscard]] UpdateClient& client() { return m_client; }
+
+ signals:
+  void hidden();
+  void quitRequested();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void fetchTree();
+  void showTree(const std::vector<TreeItem>& items);
+
+  MessageBoxes& m_boxes;
+  UpdateClient m_client;
+  std::filesystem::path m_plugins;
+  QTreeWidget* m_tree = nullptr;
+  QPushButton* m_downloadAll = nullptr;
+  QPushButton* m_cancel = nullptr;
+};
+
+// The text of a failed fetch of a list: the two messages of old for no
+// Internet access and no connection, otherwise the URL and why.
+[[nodiscard]] std::string ListFailureText(const std::string& url, const DownloadResult& result);
+
+// The one box after a full update that cancelled or lost files: how many were
+// fetched, and each URL that failed with why. Empty when there is nothing to say.
+[[nodiscard]] std::string UpdateReport(const UpdateSummary& summary);
+
+}  // namespace vostrel
