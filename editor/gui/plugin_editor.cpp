@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include "text/gui/qt_text.h"
+#include "text/gui/tool_window.h"
 
 namespace vostrel {
 
@@ -60,18 +61,11 @@ QSize PluginEditor::ClientSize(int outerHeight) {
 }
 
 PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, gui::kToolWindowFlags),
       m_dialogs(dialogs),
       m_saveName(Utf8(editor_text::kFirstName)) {
   setObjectName(QStringLiteral("pluginEditor"));
-  setWindowTitle(Utf8(editor_text::kCaption));
-  // Closing hides the window; it must not end the program.
-  setAttribute(Qt::WA_QuitOnClose, false);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));
-  setPalette(face);
-  setAutoFillBackground(true);
-  setFont(font);
+  gui::SetUpToolWindow(*this, Utf8(editor_text::kCaption), font);
 
   for (std::size_t i = 0; i < kEditorRows.size(); ++i) {
     const int row = static_cast<int>(i) + 1;

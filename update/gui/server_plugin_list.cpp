@@ -13,6 +13,7 @@
 #include "platform/file_reader.h"
 #include "text/cp1251.h"
 #include "text/gui/qt_text.h"
+#include "text/gui/tool_window.h"
 
 namespace vostrel {
 
@@ -69,18 +70,12 @@ std::string UpdateReport(const UpdateSummary& summary) {
 
 ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std::filesystem::path pluginsFolder,
                                    const QFont& font, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, gui::kToolWindowFlags),
       m_boxes(boxes),
       m_client(std::move(baseUrl), pluginsFolder),
       m_plugins(std::move(pluginsFolder)) {
   setObjectName(QStringLiteral("serverPluginList"));
-  setWindowTitle(Utf8(update_text::kCaption));
-  setAttribute(Qt::WA_QuitOnClose, false);
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));
-  setPalette(face);
-  setAutoFillBackground(true);
-  setFont(font);
+  gui::SetUpToolWindow(*this, Utf8(update_text::kCaption), font);
   setFixedSize(kWidth - 2 * kFrameBorder, kHeight - 2 * kFrameBorder - kTitleBar);
   move(kLeft, kTop);
 
