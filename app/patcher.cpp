@@ -1,6 +1,7 @@
 #include "app/patcher.h"
 
 #include "platform/atomic_file.h"
+#include "platform/utf8_path.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -98,7 +99,7 @@ void Patcher::patch(const std::vector<std::string>& tickedNames) {
 
 void Patcher::runPlugin(const std::string& path) {
   counter.notM1();
-  runner.StorePlNm(path);
+  runner.StorePlNm(PathFromUtf8(path));
   // The run goes on as for a file without keys either way.
   if (WarnsAboutRead(runner.readStatus())) {
     m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/plugin_file.h"
+#include "platform/utf8_path.h"
 #include "text/ascii.h"
 #include "text/cp1251.h"
 
@@ -25,7 +26,7 @@ std::vector<Entry> ListFolder(const std::filesystem::path& folder) {
   std::filesystem::directory_iterator it(folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
     Entry entry;
-    entry.name = it->path().filename().string();
+    entry.name = Utf8FromPath(it->path().filename());
     if (entry.name.empty() || entry.name.front() == '.') continue;
     std::error_code typeError;
     entry.folder = it->is_directory(typeError);
@@ -47,7 +48,7 @@ std::filesystem::path AppendBackslashPath(const std::filesystem::path& base, std
   while (!relative.empty()) {
     const auto slash = relative.find('\\');
     const std::string_view part = relative.substr(0, slash);
-    if (!part.empty()) result /= std::filesystem::path(std::string(part));
+    if (!part.empty()) result /= PathFromUtf8(part);
     if (slash == std::string_view::npos) break;
     relative.remove_prefix(slash + 1);
   }
@@ -80,7 +81,7 @@ void PluginCatalogue::doSearPlug(std::string_view revision) {
   m_revisionFolder = AppendBackslashPath(m_phoneFolder, revision);
   for (const Entry& entry : ListFolder(m_revisionFolder)) {
     if (!entry.plainFile || !IsPluginName(entry.name)) continue;
-    const PluginFile plugin(m_revisionFolder / entry.name);
+    const PluginFile plugin(m_revisionFolder / PathFromUtf8(entry.name));
     const auto text = [&](std::string_view label, std::string_view key) {
       std::string shown(label);
       AppendCp1251AsUtf8(shown, plugin.section().value(key));
@@ -97,7 +98,7 @@ void PluginCatalogue::doSearPlug(std::string_view revision) {
 }
 
 void PluginCatalogue::Checked(std::string_view fileName) {
-  if (CurPlugNm) CurPlugNm((m_revisionFolder / std::filesystem::path(std::string(fileName))).string());
+  if (CurPlugNm) CurPlugNm(Utf8FromPath(m_revisionFolder / PathFromUtf8(fileName)));
 }
 
 }  // namespace vostrel

@@ -4,10 +4,13 @@
 
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
+#include "platform/utf8_path.h"
 #include "text/ascii.h"
 #include "text/cp1251.h"
+#ifdef VOSTREL_WITH_UPDATE
 #include "update/publisher.h"
 #include "update/update_client.h"
+#endif
 
 namespace vostrel::cli {
 
@@ -17,8 +20,10 @@ constexpr std::string_view kUsage =
     "Usage:\n"
     "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
     "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
+#ifdef VOSTREL_WITH_UPDATE
     "  vostrel-cli update [--base-url URL] [--plugins DIR]\n"
     "  vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
+#endif
     "  vostrel-cli --help\n";
 
 constexpr std::string_view kPatchHelp =
@@ -43,6 +48,7 @@ constexpr std::string_view kListHelp =
     "\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n";
 
+#ifdef VOSTREL_WITH_UPDATE
 constexpr std::string_view kUpdateHelp =
     "Usage: vostrel-cli update [--base-url URL] [--plugins DIR]\n"
     "\n"
@@ -67,6 +73,7 @@ constexpr std::string_view kPublishHelp =
     "\n"
     "Exit status: 0 every file published, 1 some file left out, 2 usage or\n"
     "file error.\n";
+#endif
 
 void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
@@ -134,16 +141,16 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   }
   if (positional.size() < 2) return UsageError(err, "patch needs a firmware file and at least one plugin");
 
-  const std::filesystem::path firmware = positional.front();
+  const std::filesystem::path firmware = PathFromUtf8(positional.front());
   std::vector<std::string> plugins;
   for (std::size_t i = 1; i < positional.size(); ++i) {
     std::error_code ec;
-    const std::filesystem::path plugin = positional[i];
+    const std::filesystem::path plugin = PathFromUtf8(positional[i]);
     if (!std::filesystem::is_regular_file(plugin, ec)) {
       return UsageError(err, "no such plugin file: " + positional[i]);
     }
     // The log's header is built from the path; an absolute path always gives one.
-    plugins.push_back(std::filesystem::absolute(plugin, ec).string());
+    plugins.push_back(Utf8FromPath(std::filesystem::absolute(plugin, ec)));
   }
 
   StderrBoxes boxes(err);
@@ -167,7 +174,7 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   for (const std::string& plugin : plugins) patcher.runPlugin(plugin);
 
   if (!output.empty()) {
-    const std::string problem = patcher.save(output);
+    const std::string problem = patcher.save(PathFromUtf8(output));
     if (!problem.empty()) {
       std::fflush(out);
       PrintLine(err, "vostrel-cli: the patched image was not saved to " + output + ": " + problem);
@@ -188,7 +195,7 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
       return kAllApplied;
     } else if (arg == "--plugins") {
       if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
-      root = args[++i];
+      root = PathFromUtf8(args[++i]);
     } else if (arg.size() > 1 && arg.front() == '-') {
       return UsageError(err, "unknown option " + arg);
     } else {
@@ -198,7 +205,7 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   if (positional.size() > 2) return UsageError(err, "list takes at most a phone and a revision");
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
-    PrintLine(err, "vostrel-cli: no plugin folder at " + root.string());
+    PrintLine(err, "vostrel-cli: no plugin folder at " + Utf8FromPath(root));
     return kUsageOrFileError;
   }
 
@@ -230,6 +237,7 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   return kAllApplied;
 }
 
+#ifdef VOSTREL_WITH_UPDATE
 int Update(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
            std::FILE* err) {
   std::filesystem::path root = programFolder / "Plugins";
@@ -241,7 +249,7 @@ int Update(const std::vector<std::string>& args, const std::filesystem::path& pr
       return kAllApplied;
     } else if (arg == "--plugins") {
       if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
-      root = args[++i];
+      root = PathFromUtf8(args[++i]);
     } else if (arg == "--base-url") {
       if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(err, "--base-url needs a URL");
       baseUrl = args[++i];
@@ -252,7 +260,7 @@ int Update(const std::vector<std::string>& args, const std::filesystem::path& pr
   }
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
-    PrintLine(err, "vostrel-cli: no plugin folder at " + root.string());
+    PrintLine(err, "vostrel-cli: no plugin folder at " + Utf8FromPath(root));
     return kUsageOrFileError;
   }
 
@@ -291,6 +299,7 @@ int Publish(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
   }
   return result.skipped.empty() ? kAllApplied : kSomeNotApplied;
 }
+#endif
 
 }  // namespace
 
@@ -307,8 +316,13 @@ int Run(const std::vector<std::string>& args, const std::filesystem::path& progr
   }
   if (command == "patch") return Patch(rest, programFolder, out, err);
   if (command == "list") return List(rest, programFolder, out, err);
+#ifdef VOSTREL_WITH_UPDATE
   if (command == "update") return Update(rest, programFolder, out, err);
   if (command == "publish") return Publish(rest, out, err);
+#else
+  // The update client needs libcurl, which this build was made without.
+  if (command == "update" || command == "publish") return UsageError(err, command + " is not part of this build");
+#endif
   return UsageError(err, "unknown command " + command);
 }
 

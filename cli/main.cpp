@@ -1,27 +1,16 @@
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
-
-namespace {
-
-std::filesystem::path ProgramFolder(const char* argv0) {
-  std::error_code ec;
-  const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return self.parent_path();
-  return std::filesystem::absolute(argv0, ec).parent_path();
-}
-
-}  // namespace
+#include "platform/program.h"
 
 int main(int argc, char** argv) {
+  vostrel::UseUtf8Output();
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
+  const std::vector<std::string> commandLine = vostrel::CommandLine(argc, argv);
+  const std::vector<std::string> args(commandLine.begin() + 1, commandLine.end());
+  const int status = vostrel::cli::Run(args, vostrel::ProgramFolder(argv[0]), stdout, stderr);
   return std::fflush(stdout) == 0 ? status : vostrel::cli::kUsageOrFileError;
 }

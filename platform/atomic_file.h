@@ -13,6 +13,12 @@
 // target is untouched. A failure, abort(), the destructor, or SIGINT/SIGTERM
 // during the save removes the temporary file.
 //
+// On Windows the temporary file always has a name; commit gives it the old
+// target's attributes and moves it over the target (MoveFileExW, write
+// through), and Ctrl+C, Ctrl+Break or a closed console window during the
+// save removes it. A target that another program holds open cannot be
+// replaced: the save is refused, and says so.
+//
 // Which targets are written: a symbolic link is followed to the file it names
 // (that file is replaced, the link stays); a link to a file that does not
 // exist, anything that is not a regular file, and a file or folder the user
@@ -22,19 +28,17 @@
 // After a failure the file is closed, and write and commit return that text.
 
 #include <cstddef>
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
-
-#include "platform/file_descriptor.h"
 
 namespace vostrel {
 
 class AtomicFile {
  public:
-  AtomicFile() = default;
-  ~AtomicFile() { abort(); }
+  AtomicFile();
+  ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
@@ -47,26 +51,20 @@ class AtomicFile {
   // Discards what was written; the target stays as it was.
   void abort() noexcept;
 
-  [[nodiscard]] bool isOpen() const noexcept { return static_cast<bool>(m_file); }
+  [[nodiscard]] bool isOpen() const noexcept { return static_cast<bool>(m_save); }
   // True while the written bytes have no name in the folder: a crash now leaves
   // nothing behind.
-  [[nodiscard]] bool unnamed() const noexcept { return isOpen() && m_temporary.empty(); }
+  [[nodiscard]] bool unnamed() const noexcept;
 
  private:
+  // The save under way as the system holds it; each system's variant
+  // (platform/posix, platform/windows) defines it and the calls that use it.
+  struct Save;
+
   std::string start(const std::filesystem::path& target);
   std::string fail(std::string problem);
-  std::string createTemporary();
-  std::string nameTemporary();
 
-  FileDescriptor m_folder;    // the target's folder
-  FileDescriptor m_file;      // the temporary file
-  std::string m_name;         // the target's name in m_folder
-  std::string m_temporary;    // the temporary file's name in m_folder; empty while it has none
-  int m_slot = -1;            // where m_temporary is kept for the signal handlers
-  bool m_replaces = false;    // the target exists: its permissions and owner carry over
-  std::uint32_t m_mode = 0;
-  std::uint32_t m_owner = 0;
-  std::uint32_t m_group = 0;
+  std::unique_ptr<Save> m_save;  // only while a save is open
   std::string m_problem;
 };
 

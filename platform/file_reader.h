@@ -2,7 +2,7 @@
 // Whole-file reads that say what happened.
 //
 // The reader never waits on a pipe or device (it opens without blocking and
-// reads regular files only), and a read that fails part way gives nothing: a
+// reads regular files only; on Windows, files on a disk only), and a read that fails part way gives nothing: a
 // caller never works on a partly read file. The bytes go straight into the
 // caller's own memory, which the caller hands out once the size is known.
 
@@ -57,11 +57,17 @@ template <typename String>
 }
 
 namespace detail {
+#ifdef _WIN32
+using NativeFile = void*;  // a HANDLE
+#else
+using NativeFile = int;    // a file descriptor
+#endif
 // For tests only: the read call the reader makes, so that a test can make it
-// fail part way through a file. Same contract as POSIX read().
-using ReadCall = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t count);
+// fail part way through a file. As POSIX read(): the bytes read, 0 at the end
+// of the file, -1 on an error (with errno on POSIX).
+using ReadCall = std::ptrdiff_t (*)(NativeFile file, void* buffer, std::size_t count);
 extern ReadCall g_readCall;
-std::ptrdiff_t SystemRead(int fd, void* buffer, std::size_t count);
+std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count);
 }  // namespace detail
 
 }  // namespace vostrel

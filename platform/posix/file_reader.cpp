@@ -6,12 +6,12 @@
 
 #include <cerrno>
 
-#include "platform/file_descriptor.h"
+#include "platform/posix/file_descriptor.h"
 
 namespace vostrel {
 
 namespace detail {
-std::ptrdiff_t SystemRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+std::ptrdiff_t SystemRead(NativeFile fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ReadCall g_readCall = SystemRead;
 }  // namespace detail
 

@@ -1,0 +1,327 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/posix/file_descriptor.h"
+
+namespace vostrel {
+
+namespace detail {
+bool g_tryUnnamedTemporary = true;
+}  // namespace detail
+
+namespace {
+
+// --- Temporary files pending while SIGINT or SIGTERM may end the program ---
+//
+// The handlers may only touch what is safe in a signal handler: a fixed table
+// of folder descriptors and short names, and atomic states.
+
+constexpr std::size_t kNameSize = 32;
+constexpr std::size_t kPendingSlots = 32;
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+
+enum SlotState : int { kFree, kFilling, kPending, kRemoved };
+
+struct PendingFile {
+  std::atomic<int> state{kFree};
+  int folder = -1;
+  char name[kNameSize] = {};
+};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+PendingFile g_pending[kPendingSlots];
+struct sigaction g_previous[std::size(kSignals)];
+
+void RemovePendingFiles(int signal, siginfo_t* info, void* context) {
+  const int savedErrno = errno;
+  for (PendingFile& file : g_pending) {
+    int expected = kPending;
+    if (file.state.compare_exchange_strong(expected, kRemoved)) ::unlinkat(file.folder, file.name, 0);
+  }
+  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+    if (kSignals[i] != signal) continue;
+    const struct sigaction& previous = g_previous[i];
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+      previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+      previous.sa_handler(signal);
+    } else {
+      // The default action, as if we had never been here: the program ends.
+      ::sigaction(signal, &previous, nullptr);
+      ::raise(signal);
+    }
+  }
+  errno = savedErrno;
+}
+
+void InstallHandlersOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction current{};
+      if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
+      // A signal the program ignores stays ignored.
+      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
+      g_previous[i] = current;
+      struct sigaction ours{};
+      ours.sa_sigaction = RemovePendingFiles;
+      ours.sa_flags = SA_SIGINFO | SA_RESTART;
+      sigemptyset(&ours.sa_mask);
+      ::sigaction(kSignals[i], &ours, nullptr);
+    }
+  });
+}
+
+// Returns the slot, or -1 when the table is full (the save goes on, unguarded).
+int KeepPending(int folder, const std::string& name) {
+  if (name.size() >= kNameSize) return -1;
+  for (std::size_t i = 0; i < kPendingSlots; ++i) {
+    int expected = kFree;
+    if (!g_pending[i].state.compare_exchange_strong(expected, kFilling)) continue;
+    g_pending[i].folder = folder;
+    std::memcpy(g_pending[i].name, name.c_str(), name.size() + 1);
+    g_pending[i].state.store(kPending);
+    return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Frees the slot; true when a signal handler had removed the file meanwhile.
+bool ForgetPending(int& slot) {
+  if (slot < 0) return false;
+  const int was = g_pending[slot].state.exchange(kFree);
+  slot = -1;
+  return was == kRemoved;
+}
+
+bool WasRemoved(int slot) { return slot >= 0 && g_pending[slot].state.load() == kRemoved; }
+
+// Holds SIGINT and SIGTERM back while a name is created or removed together
+// with its slot, so that a handler never sees one without the other.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal : kSignals) sigaddset(&held, signal);
+    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
+  }
+  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t m_before;
+};
+
+// --- Small pieces ---
+
+std::string Problem(int error) { return std::strerror(error); }
+
+// A short name that no other file in the folder is likely to have.
+std::string TemporaryName() {
+  std::uint64_t value = 0;
+  if (::getrandom(&value, sizeof value, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof value)) {
+    static std::atomic<std::uint64_t> counter{0};
+    value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(1) ^
+            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  char name[kNameSize];
+  std::snprintf(name, sizeof name, ".vostrel-%012llx", static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFull));
+  return name;
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+}  // namespace
+
+struct AtomicFile::Save {
+  FileDescriptor folder;     // the target's folder
+  FileDescriptor file;       // the temporary file
+  std::string name;          // the target's name in folder
+  std::string temporary;     // the temporary file's name in folder; empty while it has none
+  int slot = -1;             // where temporary is kept for the signal handlers
+  bool replaces = false;     // the target exists: its permissions and owner carry over
+  std::uint32_t mode = 0;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+
+  std::string createTemporary();
+  std::string nameTemporary();
+};
+
+AtomicFile::AtomicFile() = default;
+AtomicFile::~AtomicFile() { abort(); }
+
+bool AtomicFile::unnamed() const noexcept { return m_save && m_save->temporary.empty(); }
+
+std::string AtomicFile::start(const std::filesystem::path& target) {
+  // A link is followed to the file it names; the link itself stays.
+  std::filesystem::path file = target;
+  struct stat info{};
+  if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    if (::stat(target.c_str(), &info) != 0) {
+      return errno == ENOENT ? "it is a symbolic link to a file that does not exist" : Problem(errno);
+    }
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
+    if (!resolved) return Problem(errno);
+    file = resolved.get();
+  }
+
+  m_save = std::make_unique<Save>();
+  Save& save = *m_save;
+  save.replaces = ::stat(file.c_str(), &info) == 0;
+  if (!save.replaces && errno != ENOENT) return Problem(errno);
+  if (save.replaces) {
+    if (!S_ISREG(info.st_mode)) return "it is " + KindOf(info.st_mode) + ", not a regular file";
+    // As cp decides: the user's right to write the file (root may).
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return Problem(errno);
+    save.mode = info.st_mode & 07777;
+    save.owner = info.st_uid;
+    save.group = info.st_gid;
+  }
+
+  save.name = file.filename().string();
+  if (save.name.empty()) return "no file name given";
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  // A folder that may be written but not listed can only be opened as a path.
+  FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd) folderFd = FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!folderFd) return Problem(errno);
+  if (::faccessat(folderFd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    return "its folder cannot be written: " + Problem(errno);
+  }
+  save.folder = std::move(folderFd);
+
+  InstallHandlersOnce();
+  return save.createTemporary();
+}
+
+std::string AtomicFile::Save::createTemporary() {
+  // Where unnamed, the file could be replaced with the same permissions at
+  // once; a named one is kept private until it is complete.
+  const mode_t createMode = replaces ? 0600 : 0666;
+  if (detail::g_tryUnnamedTemporary) {
+    FileDescriptor unnamed(::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode));
+    // It gets its name through /proc at commit; without /proc, use a named one.
+    if (unnamed && ::access(ProcPath(unnamed.get()).c_str(), F_OK) == 0) {
+      file = std::move(unnamed);
+      return {};
+    }
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = TemporaryName();
+    const SignalsHeld held;
+    FileDescriptor named(::openat(folder.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
+    if (!named) {
+      if (errno == EEXIST) continue;
+      return Problem(errno);
+    }
+    file = std::move(named);
+    temporary = candidate;
+    slot = KeepPending(folder.get(), candidate);
+    return {};
+  }
+  return Problem(EEXIST);
+}
+
+std::string AtomicFile::Save::nameTemporary() {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string candidate = TemporaryName();
+    const SignalsHeld held;
+    if (::linkat(AT_FDCWD, ProcPath(file.get()).c_str(), folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST) continue;
+      return Problem(errno);
+    }
+    temporary = candidate;
+    slot = KeepPending(folder.get(), candidate);
+    return {};
+  }
+  return Problem(EEXIST);
+}
+
+std::string AtomicFile::write(const void* data, std::size_t size) {
+  if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
+  if (WasRemoved(m_save->slot)) return fail("the save was interrupted");
+  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(Problem(errno));
+  return {};
+}
+
+std::string AtomicFile::commit() {
+  if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
+  Save& save = *m_save;
+  const int fd = save.file.get();
+  if (save.replaces) {
+    // Owner and group carry over where the system lets us give them (another
+    // owner only root may); the save does not depend on it.
+    if (::fchown(fd, save.owner, save.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), save.group);
+    if (::fchmod(fd, save.mode) != 0) return fail(Problem(errno));
+  }
+  if (::fsync(fd) != 0) return fail(Problem(errno));
+  if (save.temporary.empty()) {
+    if (std::string problem = save.nameTemporary(); !problem.empty()) return fail(problem);
+  }
+  {
+    const SignalsHeld held;
+    if (WasRemoved(save.slot)) return fail("the save was interrupted");
+    if (::renameat(save.folder.get(), save.temporary.c_str(), save.folder.get(), save.name.c_str()) != 0) {
+      return fail(Problem(errno));
+    }
+    ForgetPending(save.slot);
+    save.temporary.clear();
+  }
+  // The rename reaches the disk with the folder. The new file is in place
+  // already, so a failure here is not reported as a failed save.
+  (void)::fsync(save.folder.get());
+  m_save.reset();
+  return {};
+}
+
+void AtomicFile::abort() noexcept {
+  if (!m_save) return;
+  Save& save = *m_save;
+  if (!save.temporary.empty()) {
+    const SignalsHeld held;
+    if (!ForgetPending(save.slot)) ::unlinkat(save.folder.get(), save.temporary.c_str(), 0);
+    save.temporary.clear();
+  }
+  m_save.reset();
+}
+
+}  // namespace vostrel

@@ -1,0 +1,26 @@
+#pragma once
+// What a program's main asks of the system: its command line as UTF-8 text,
+// the folder it was started from, and output that reaches the console as the
+// program's UTF-8 text.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vostrel {
+
+// Every argument of the command line, the program's name first, as UTF-8. On
+// Windows they come from the UTF-16 command line (argv holds them in the local
+// code page, which cannot hold every name); elsewhere argv as it is.
+[[nodiscard]] std::vector<std::string> CommandLine(int argc, char** argv);
+
+// The folder of the running executable; the folder of `argv0` where the system
+// cannot say.
+[[nodiscard]] std::filesystem::path ProgramFolder(const char* argv0);
+
+// stdout and stderr carry the program's bytes unchanged. On Windows the
+// console is switched to UTF-8 until the program ends, and "\n" is not turned
+// into "\r\n", so the output is the same bytes as on Linux.
+void UseUtf8Output();
+
+}  // namespace vostrel

@@ -1,0 +1,58 @@
+#include "platform/file_reader.h"
+
+#include "platform/windows/handle.h"
+
+namespace vostrel {
+
+namespace detail {
+std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count) {
+  // ReadFile takes a 32-bit count: a gigabyte at a time.
+  const DWORD wanted = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
+  DWORD got = 0;
+  if (!::ReadFile(file, buffer, wanted, &got, nullptr)) return -1;
+  return static_cast<std::ptrdiff_t>(got);
+}
+ReadCall g_readCall = SystemRead;
+}  // namespace detail
+
+namespace {
+
+// Why a path could not be opened, as far as it can be looked at.
+ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return ReadStatus::NotFound;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? ReadStatus::Folder : ReadStatus::CannotRead;
+}
+
+}  // namespace
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+  // Others may go on reading, writing, renaming or deleting it meanwhile, as on
+  // POSIX. A folder does not open without backup semantics: it is told apart
+  // below.
+  const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file) return {StatusOfUnopened(path)};
+  // A console, NUL, a serial port or a pipe could wait for ever or never end.
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadStatus::NotRegularFile};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(file.get(), &info)) return {ReadStatus::CannotRead};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ReadStatus::Folder};
+
+  const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
+  const auto size = static_cast<std::size_t>(fileSize);
+  auto* bytes = static_cast<char*>(buffer(size));
+  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
+
+  std::size_t done = 0;
+  while (done < size) {
+    const std::ptrdiff_t got = detail::g_readCall(file.get(), bytes + done, size - done);
+    if (got < 0) return {ReadStatus::IoError};
+    if (got == 0) break;  // the file shrank while it was read
+    done += static_cast<std::size_t>(got);
+  }
+  return {ReadStatus::Read, done};
+}
+
+}  // namespace vostrel
