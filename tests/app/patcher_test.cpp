@@ -1,8 +1,6 @@
 #include "app/patcher.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "tests/support/firmware.h"
 #include "tests/support/recording_boxes.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 #include "text/cp1251.h"
@@ -295,7 +294,7 @@ TEST_F(PatcherTest, APluginNotReadWholeIsNeverApplied) {
       {"4 GiB file",
        [&](const auto& path) {
          test::WriteFile(path, text);
-         std::filesystem::resize_file(path, std::uintmax_t{1} << 32);  // sparse: no disk space used
+         ASSERT_TRUE(test::MakeSparseFile(path, std::uint64_t{1} << 32));
        },
        false, true},
       {"folder", [](const auto& path) { std::filesystem::create_directory(path); }, false, false},
@@ -318,7 +317,7 @@ TEST_F(PatcherTest, APluginNotReadWholeIsNeverApplied) {
     EXPECT_EQ(current(0x40, 2), original(0x40, 2));
     if (c.warns) {
       ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0].text, "Plugin file cannot be read!\n" + path.string());
+      EXPECT_EQ(boxes.shown[0].text, "Plugin file cannot be read!\n" + std::filesystem::path(path).make_preferred().string());
       EXPECT_EQ(boxes.shown[0].caption, "File stream Error");
       EXPECT_EQ(boxes.shown[0].icon, BoxIcon::Warning);
     } else {
@@ -336,10 +335,7 @@ TEST_F(PatcherTest, APluginNotReadWholeIsNeverApplied) {
 
 TEST_F(PatcherTest, AFileOfFourGibibytesIsRefusedWithAMessage) {
   const auto path = folder / "huge.bin";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, (off_t{1} << 32) + 5), 0);  // sparse: no disk space used
-  ::close(fd);
+  ASSERT_TRUE(test::MakeSparseFile(path, (std::uint64_t{1} << 32) + 5));
   patcher.openFirmware(path);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].caption, "File stream Error");

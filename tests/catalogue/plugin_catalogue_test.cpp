@@ -122,8 +122,8 @@ TEST_F(PluginCatalogueTest, CheckedGivesThePathInTheCurrentRevisionEvenForAMissi
   catalogue.Checked("a.vrx");
   catalogue.Checked("gone.vrx");
   EXPECT_EQ(events, (std::vector<std::string>{
-                        "CurPlugNm " + (folder / "Plugins/beta/R2/a.vrx").string(),
-                        "CurPlugNm " + (folder / "Plugins/beta/R2/gone.vrx").string(),
+                        "CurPlugNm " + (folder / "Plugins/beta/R2/a.vrx").make_preferred().string(),
+                        "CurPlugNm " + (folder / "Plugins/beta/R2/gone.vrx").make_preferred().string(),
                     }));
 }
 

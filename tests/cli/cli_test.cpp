@@ -1,19 +1,28 @@
 // vostrel-cli run as a program on files written by the tests.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/support/fifo.h"
+#endif
 #include "tests/support/firmware.h"
+#ifdef _WIN32
+#include "tests/support/held_file.h"
+#endif
+#ifdef VOSTREL_WITH_UPDATE
 #include "tests/support/http_server.h"
+#endif
 #include "tests/support/process.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
+#ifdef _WIN32
+#include "platform/utf8_path.h"
+#endif
 
 namespace vostrel {
 namespace {
@@ -130,10 +139,7 @@ TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
 
 TEST_F(CliPatch, AFirmwareThatCannotBeLoadedExitsTwo) {
   const auto hugePath = folder / "huge.bin";
-  const int fd = ::open(hugePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);  // 4 GiB, sparse
-  ::close(fd);
+  ASSERT_TRUE(test::MakeSparseFile(hugePath, std::uint64_t{1} << 32));  // exactly 4 GiB
 
   struct Case {
     std::string firmware;
@@ -163,8 +169,10 @@ TEST_F(CliPatch, AnUnknownCidWarnsAndStillPatches) {
 }
 
 TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwoAndChangesNothing) {
+#ifndef _WIN32
   const auto fifo = folder / "pipe.bin";
   ASSERT_TRUE(test::MakeFifo(fifo));
+#endif
   const auto subfolder = folder.makeFolder("taken.bin");
   struct Case {
     std::string name;
@@ -173,9 +181,13 @@ TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwoAndChangesNothing) {
   };
   const Case cases[] = {
       {"missing folder", folder / "no folder" / "out.bin", "No such file or directory"},
-      {"named pipe", fifo, "named pipe"},
       {"folder", subfolder, "folder"},
+#ifdef _WIN32
+      {"device", "NUL", "device"},
+#else
+      {"named pipe", fifo, "named pipe"},
       {"character device", "/dev/null", "character device"},
+#endif
   };
   const auto before = test::Entries(folder.path());
   for (const Case& c : cases) {
@@ -187,9 +199,12 @@ TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwoAndChangesNothing) {
   }
   EXPECT_EQ(test::Entries(folder.path()), before);
   EXPECT_TRUE(test::Entries(subfolder).empty());
+#ifndef _WIN32
   EXPECT_EQ(fs::status("/dev/null").type(), fs::file_type::character);
+#endif
 }
 
+#ifndef _WIN32  // links on Windows need a privilege that the tests do not have
 TEST_F(CliPatch, AnOutputThroughALinkReplacesTheLinkedFile) {
   const auto real = folder.write(std::string(250, 'r'), "old");  // a long name saves too
   fs::create_symlink(real.filename(), folder / "link.bin");
@@ -202,6 +217,68 @@ TEST_F(CliPatch, AnOutputThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
   EXPECT_EQ(test::Entries(folder.path()), (std::set<std::string>{"fw.bin", "plugins", "link.bin", real.filename().string()}));
 }
+#endif
+
+#ifdef _WIN32
+// Names outside the local code page reach the program whole (its command line
+// is read as UTF-16) and come back as UTF-8 in its lines.
+TEST_F(CliPatch, CyrillicNamesOnWindows) {
+  const fs::path cyrillic = folder.makeFolder(fs::path(u8"Прошивки"));
+  const fs::path firmwareFile = test::WriteFile(cyrillic / fs::path(u8"прошивка.bin"), firmware);
+  const fs::path plugin = cyrillic / fs::path(u8"Громче.vrx");
+  fs::copy_file(good, plugin);
+  const fs::path output = cyrillic / fs::path(u8"выход.bin");
+
+  const auto result = RunCli({"patch", Utf8FromPath(firmwareFile), Utf8FromPath(plugin), "-o", Utf8FromPath(output)});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "Громче",
+                               "h00000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", ""}));
+  std::string expected = firmware;
+  expected[0x20] = '\xCA';
+  expected[0x21] = '\xFE';
+  EXPECT_EQ(test::ReadFile(output), expected);
+
+  test::WriteFile(folder / fs::path(u8"Плагины/Телефон/Р1/Звук.vrx"), test::CrLfLines({"[Plugin]", "info=x"}));
+  const std::string root = Utf8FromPath(folder / fs::path(u8"Плагины"));
+  EXPECT_EQ(RunCli({"list", "--plugins", root}).out, "Телефон\n");
+  EXPECT_EQ(RunCli({"list", "--plugins", root, "Телефон"}).out, "Р1\n");
+  const auto plugins = RunCli({"list", "--plugins", root, "Телефон", "Р1"});
+  EXPECT_EQ(plugins.out.rfind("Звук.vrx\tx\t", 0), 0u) << plugins.out << plugins.err;
+}
+
+// Paths as Windows users write them: a drive letter, backslashes, or forward
+// slashes, mixed on one command line.
+TEST_F(CliPatch, DriveLettersAndEitherSlashOnWindows) {
+  const std::string backslashes = fs::path(firmwarePath).make_preferred().string();
+  ASSERT_EQ(backslashes.substr(1, 2), ":\\") << backslashes;
+  const std::string forwardSlashes = fs::path(good).generic_string();
+  const std::string mixed = folder.path().generic_string() + "\\mixed.bin";
+  const auto result = RunCli({"patch", backslashes, forwardSlashes, "-o", mixed});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.out.find("\nGood\nh00000020 ... Ok -> 2 bytes\n"), std::string::npos) << result.out;
+  EXPECT_EQ(test::ReadFile(folder / "mixed.bin").size(), firmware.size());
+}
+
+// An output that another program holds open is not replaced: the old file and
+// its folder stay as they were, and the message says why.
+TEST_F(CliPatch, AnOutputOpenInAnotherProgramIsLeftAsItWas) {
+  const auto target = folder.write("held.bin", "old");
+  const auto before = test::Entries(folder.path());
+  {
+    const test::HeldFile held(target);
+    const auto result = RunCli({"patch", firmwarePath, good, "-o", target.string()});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("not saved to " + target.string() + ": it is open in another program"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(test::ReadFile(target), "old");
+    EXPECT_EQ(test::Entries(folder.path()), before);
+  }
+  const auto result = RunCli({"patch", firmwarePath, good, "-o", target.string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(test::ReadFile(target).size(), firmware.size());
+}
+#endif
 
 TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
@@ -215,6 +292,10 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
       {"list", "--plugins"},
       {"list", "--bogus"},
       {"list", "--plugins", folder.path().string(), "a", "b", "c"},
+#ifndef VOSTREL_WITH_UPDATE
+      {"update"},
+      {"publish", folder.path().string(), "http://h/", (folder / "out").string()},
+#endif
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -284,6 +365,7 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
   }
 }
 
+#ifdef VOSTREL_WITH_UPDATE
 TEST(CliUpdate, PublishedTreeServedAndFetched) {
   test::TempFolder folder;
   folder.write("tree/K750/R1/clock.vrx", "clock");
@@ -351,6 +433,8 @@ TEST(CliPublish, NamesTheClientWouldRefuseAreLeftOut) {
   EXPECT_EQ(test::ReadFile(folder / "out/links.lst"), "http://h/p/K750/R1/ok.vrx\r\n");
   EXPECT_FALSE(std::filesystem::exists(folder / "out/K750/R1/nul.vrx"));
 }
+
+#endif
 
 }  // namespace
 }  // namespace vostrel

@@ -6,7 +6,10 @@
 #include <optional>
 #include <string>
 
+#ifndef _WIN32
 #include "tests/support/fifo.h"
+#endif
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 
@@ -96,10 +99,12 @@ TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
   const std::string plugin = test::CrLfLines({"[Plugin]", "Author=Somebody", "Multi=3", "Offset=10"});
   const auto good = folder.write("good.vrx", plugin);
   const auto other = folder.write("other.vrx", test::CrLfLines({"[Other]", "Multi=3", "Offset=10"}));
+#ifndef _WIN32
   const auto fifo = folder / "pipe.vrx";
   ASSERT_TRUE(test::MakeFifo(fifo));
-  const auto huge = folder.write("huge.vrx", plugin);
-  std::filesystem::resize_file(huge, std::uintmax_t{1} << 32);  // sparse: no disk space used
+#endif
+  const auto huge = folder / "huge.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(huge, std::uint64_t{1} << 32));
   struct Case {
     std::string name;
     std::filesystem::path path;
@@ -109,7 +114,11 @@ TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
   const Case cases[] = {
       {"missing file", folder / "missing.vrx", ReadStatus::NotFound},
       {"folder", folder.path(), ReadStatus::Folder},
+#ifdef _WIN32
+      {"device", "NUL", ReadStatus::NotRegularFile},
+#else
       {"named pipe", fifo, ReadStatus::NotRegularFile},
+#endif
       {"4 GiB file", huge, ReadStatus::TooLarge},
       {"read fails after the Author line", good, ReadStatus::IoError, true},
       {"no [Plugin] section", other, ReadStatus::Read},

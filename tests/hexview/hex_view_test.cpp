@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "tests/support/firmware.h"
+#ifndef _WIN32
 #include "tests/support/process.h"
+#endif
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
 
@@ -289,6 +291,7 @@ TEST(HexViewPlain, AScrollPositionPastTheImageDrawsNothingAndLeavesItsSize) {
 
 // The offsets, hex cells and characters of a whole image, view after view,
 // against xxd's dump of the same file.
+#ifndef _WIN32  // the oracle is a Linux tool: the native build runs this
 TEST(HexViewPlain, MatchesXxdOverAWholeImage) {
   TempFolder folder;
   std::string bytes;
@@ -338,6 +341,7 @@ TEST(HexViewPlain, MatchesXxdOverAWholeImage) {
   }
   EXPECT_EQ(row, lines.size());
 }
+#endif
 
 }  // namespace
 }  // namespace vostrel

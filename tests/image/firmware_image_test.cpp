@@ -1,18 +1,21 @@
 #include "image/firmware_image.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/support/child.h"
 #include "tests/support/fifo.h"
+#endif
 #include "tests/support/firmware.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 
@@ -142,6 +145,7 @@ TEST(FirmwareImage, AFailedLoadEmptiesTheImageAndRecordsSizeZero) {
   EXPECT_EQ(FirmwareImage::kNotFoundText, "File name not found!");
 }
 
+#ifndef _WIN32
 TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
   test::TempFolder folder;
   const auto locked = folder.write("locked.bin", test::FirmwareBytes(64));
@@ -158,6 +162,7 @@ TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
   });
   EXPECT_EQ(events, "FileError " + std::string(FirmwareImage::kUnreadableText) + " | File stream Error\nsize 0, SizeR 0");
 }
+#endif
 
 // A read that fails part way never gives a shortened image; a file that
 // shrinks while it is read gives what it held.
@@ -191,6 +196,7 @@ TEST(FirmwareImage, AReadThatFailsPartWayFailsToLoad) {
   }
 }
 
+#ifndef _WIN32
 TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
   test::TempFolder folder;
   const auto fifo = folder / "pipe";
@@ -202,15 +208,12 @@ TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
                                                      " | File stream Error"}));
   EXPECT_EQ(image.SizeR(), 0u);
 }
+#endif
 
 TEST(FirmwareImage, FilesOfFourGibibytesOrMoreAreRefused) {
   test::TempFolder folder;
   const auto path = folder / "huge.bin";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  ASSERT_GE(fd, 0);
-  // Sparse: the file takes no disk space.
-  ASSERT_EQ(::ftruncate(fd, off_t{1} << 32), 0);
-  ::close(fd);
+  ASSERT_TRUE(test::MakeSparseFile(path, std::uint64_t{1} << 32));
 
   FirmwareImage image;
   LoadEvents events(image);

@@ -1,12 +1,16 @@
 #include "platform/atomic_file.h"
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -14,8 +18,12 @@
 #include <map>
 #include <string>
 
+#ifdef _WIN32
+#include "tests/support/held_file.h"
+#else
 #include "tests/support/child.h"
 #include "tests/support/fifo.h"
+#endif
 #include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 
@@ -30,7 +38,11 @@ struct Route {
   const char* name;
   bool unnamed;
 };
+#ifdef _WIN32
+constexpr Route kRoutes[] = {{"named temporary file", false}};  // Windows has no other
+#else
 constexpr Route kRoutes[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
+#endif
 
 class UseRoute {
  public:
@@ -41,11 +53,24 @@ class UseRoute {
 // What a folder holds, to the byte: one line per entry below it.
 using Snapshot = std::map<std::string, std::string>;
 
+#ifdef _WIN32
+// The attributes a save carries over.
+std::string Attributes(const fs::path& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  std::string text;
+  if ((attributes & FILE_ATTRIBUTE_HIDDEN) != 0) text += "hidden ";
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) text += "read-only ";
+  return text;
+}
+#else
 std::string ModeAndOwner(unsigned mode, unsigned owner, unsigned group) {
   char text[64];
   std::snprintf(text, sizeof text, "%04o %u:%u ", mode & 07777, owner, group);
   return text;
 }
+
+#endif
 
 // Bytes as a test message can show them: small ones as they are, big ones
 // (the new content) by size and hash.
@@ -58,6 +83,14 @@ std::string Content(const std::string& bytes) {
 
 // A regular file's description ends with its content.
 std::string Describe(const fs::path& path) {
+#ifdef _WIN32
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status)) return "gone";
+  if (fs::is_regular_file(status)) return "file " + Attributes(path) + Content(test::ReadFile(path));
+  if (fs::is_directory(status)) return "folder";
+  return "other";
+#else
   struct stat info{};
   if (::lstat(path.c_str(), &info) != 0) return "gone";
   const std::string modeAndOwner = ModeAndOwner(info.st_mode, info.st_uid, info.st_gid);
@@ -68,6 +101,7 @@ std::string Describe(const fs::path& path) {
   if (S_ISSOCK(info.st_mode)) return "socket";
   if (S_ISCHR(info.st_mode)) return "character device " + std::to_string(info.st_rdev);
   return "other";
+#endif
 }
 
 Snapshot Take(const fs::path& folder) {
@@ -92,6 +126,7 @@ std::string Save(const fs::path& target, const std::string& bytes) {
   return problem;
 }
 
+#ifndef _WIN32
 mode_t Umask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -109,9 +144,12 @@ bool MakeSocket(const fs::path& path) {
   return bound;
 }
 
+#endif
+
 const std::string kOld = "old content\n";
 const std::string kNew = test::FirmwareBytes(100000);
 
+#ifndef _WIN32
 TEST(AtomicFile, EveryKindOfTarget) {
   const bool root = ::geteuid() == 0;
   const std::string longName = std::string(250, 'n');
@@ -254,6 +292,8 @@ TEST(AtomicFile, EveryKindOfTarget) {
   }
 }
 
+#endif
+
 // A folder that holds one old file, and what it held at the start.
 struct OldFile {
   test::TempFolder folder;
@@ -303,6 +343,7 @@ TEST(AtomicFile, NothingIsWrittenUntilCommitAndAnAbortLeavesNothing) {
   }
 }
 
+#ifndef _WIN32
 TEST(AtomicFile, AWriteThatFailsLeavesTheOldFileAndNoTemporaryFile) {
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
@@ -355,6 +396,100 @@ TEST(AtomicFile, SigkillLeavesNothingWhereTheTemporaryFileHasNoName) {
   EXPECT_EQ(outcome.signal(), SIGKILL) << outcome.text;
   EXPECT_EQ(old.now(), old.before);
 }
+
+#endif
+
+#ifdef _WIN32
+TEST(AtomicFile, EveryKindOfTargetOnWindows) {
+  struct Case {
+    std::string name;
+    // Makes the target in the folder; returns the path the save is given.
+    std::function<fs::path(const test::TempFolder&)> prepare;
+    fs::path written;     // the entry whose content becomes the new bytes; empty: the save is refused
+    std::string problem;  // a part of the refusal's text
+  };
+  const Case cases[] = {
+      {"new file", [](const auto& f) { return f / "new.bin"; }, "new.bin", ""},
+      {"existing file", [](const auto& f) { return f.write("old.bin", kOld + kOld + kOld); }, "old.bin", ""},
+      {"hidden file stays hidden",
+       [](const auto& f) {
+         const auto path = f.write("hidden.bin", kOld);
+         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
+         return path;
+       },
+       "hidden.bin", ""},
+      {"new file of a Cyrillic name", [](const auto& f) { return f / fs::path(u8"Новый.bin"); }, fs::path(u8"Новый.bin"), ""},
+      {"existing file in a Cyrillic folder",
+       [](const auto& f) { return f.write(fs::path(u8"Папка") / fs::path(u8"Старый.bin"), kOld); },
+       fs::path(u8"Папка") / fs::path(u8"Старый.bin"), ""},
+      {"drive letter and backslashes", [](const auto& f) { return fs::path(f / "back.bin").make_preferred(); },
+       "back.bin", ""},
+      {"drive letter and forward slashes", [](const auto& f) { return fs::path((f / "forward.bin").generic_string()); },
+       "forward.bin", ""},
+      {"folder", [](const auto& f) { return f.makeFolder("folder.bin"); }, "", "a folder"},
+      {"device NUL", [](const auto&) { return fs::path("NUL"); }, "", "a device"},
+      {"device NUL in the folder", [](const auto& f) { return f / "NUL"; }, "", "a device"},
+      {"missing folder", [](const auto& f) { return f / "no" / "such" / "file.bin"; }, "", "No such file or directory"},
+      {"read-only file",
+       [](const auto& f) {
+         const auto path = f.write("readonly.bin", kOld);
+         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+         return path;
+       },
+       "", "read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder folder;
+    const fs::path target = c.prepare(folder);
+    const Snapshot before = Take(folder.path());
+    const std::string beforeTarget = Describe(target);
+    const std::string attributes = c.written.empty() ? "" : Attributes(folder / c.written);
+    const std::string problem = Save(target, kNew);
+    Snapshot expected = before;
+    if (c.written.empty()) {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+      EXPECT_EQ(Describe(target), beforeTarget);
+    } else {
+      EXPECT_EQ(problem, "");
+      expected[c.written.string()] = "file " + attributes + Content(kNew);
+    }
+    // Nothing else changed, and no temporary file is left.
+    EXPECT_EQ(Take(folder.path()), expected);
+    for (const auto& file : Take(folder.path())) {
+      ::SetFileAttributesW((folder / file.first).c_str(), FILE_ATTRIBUTE_NORMAL);  // removable again
+    }
+  }
+}
+
+// Another program holding the target open (as an editor does) keeps it from
+// being replaced: before the save, it is refused at once; from the middle of
+// the save on, the replace fails. Either way the old file stays, nothing else
+// is left, and the message says why.
+TEST(AtomicFile, ATargetOpenInAnotherProgramStaysAsItWas) {
+  const std::string inUse = "it is open in another program";
+  const OldFile old;
+  {
+    const test::HeldFile held(old.target);
+    AtomicFile file;
+    EXPECT_EQ(file.open(old.target), inUse);
+    EXPECT_EQ(old.now(), old.before);
+  }
+  AtomicFile file;
+  ASSERT_EQ(StartHalfASave(file, old.target), "");
+  {
+    const test::HeldFile held(old.target);
+    EXPECT_EQ(file.write(kNew.data() + kNew.size() / 2, kNew.size() - kNew.size() / 2), "");
+    EXPECT_EQ(file.commit(), inUse);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(old.now(), old.before);
+  }
+  // Let go: the same save goes through.
+  EXPECT_EQ(SaveWholeFile(old.target, kNew), "");
+  EXPECT_TRUE(test::ReadFile(old.target) == kNew);
+  EXPECT_EQ(test::Entries(old.folder.path()), std::set<std::string>{"out.bin"});
+}
+#endif
 
 }  // namespace
 }  // namespace vostrel

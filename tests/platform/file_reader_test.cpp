@@ -1,8 +1,9 @@
 #include "platform/file_reader.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -10,8 +11,10 @@
 #include <string>
 
 #include "platform/large_pages.h"
-#include "tests/support/fifo.h"
+#ifndef _WIN32
 #include "tests/support/child.h"
+#include "tests/support/fifo.h"
+#endif
 #include "tests/support/firmware.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
@@ -37,17 +40,24 @@ std::string Name(ReadStatus status) {
 
 TEST(ReadWholeFile, SaysWhatHappenedAndKeepsOnlyAFileReadWhole) {
   test::TempFolder folder;
-  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // an ordinary user may look inside
   const std::string bytes = test::FirmwareBytes(1000);
   const auto data = folder.write("data.bin", bytes);
   const auto empty = folder.write("empty.bin", "");
+  const auto subfolder = folder.makeFolder("sub");
+#ifdef _WIN32
+  // Names outside the local code page, and the paths as Windows writes them.
+  const auto cyrillic = folder.write(fs::path(u8"Прошивка.bin"), bytes);
+  const fs::path backslashes = fs::path(data).make_preferred();
+  const fs::path forwardSlashes = data.generic_string();
+#else
+  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // an ordinary user may look inside
   const auto locked = folder.write("locked.bin", bytes);
   ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  const auto subfolder = folder.makeFolder("sub");
   const auto fifo = folder / "pipe";
   ASSERT_TRUE(test::MakeFifo(fifo));
   fs::create_symlink("data.bin", folder / "link");
   fs::create_symlink("gone.bin", folder / "dangling");
+#endif
 
   struct Case {
     std::string name;
@@ -62,21 +72,31 @@ TEST(ReadWholeFile, SaysWhatHappenedAndKeepsOnlyAFileReadWhole) {
   const Case cases[] = {
       {"regular file", data, ReadStatus::Read, bytes},
       {"empty file", empty, ReadStatus::Read, ""},
-      {"link to a regular file", folder / "link", ReadStatus::Read, bytes},
       {"missing file", folder / "missing.bin", ReadStatus::NotFound, ""},
-      {"dangling link", folder / "dangling", ReadStatus::NotFound, ""},
       {"below a file", data / "x", ReadStatus::NotFound, ""},
       {"folder", subfolder, ReadStatus::Folder, ""},
+#ifdef _WIN32
+      {"Cyrillic name", cyrillic, ReadStatus::Read, bytes},
+      {"drive letter and backslashes", backslashes, ReadStatus::Read, bytes},
+      {"drive letter and forward slashes", forwardSlashes, ReadStatus::Read, bytes},
+      {"device NUL", "NUL", ReadStatus::NotRegularFile, ""},
+      {"device NUL in a folder", folder / "NUL", ReadStatus::NotRegularFile, ""},
+#else
+      {"link to a regular file", folder / "link", ReadStatus::Read, bytes},
+      {"dangling link", folder / "dangling", ReadStatus::NotFound, ""},
       {"named pipe without a writer", fifo, ReadStatus::NotRegularFile, ""},
       {"character device", "/dev/null", ReadStatus::NotRegularFile, ""},
       {"file the user may not read", locked, ReadStatus::CannotRead, "", kNoSizeLimit, std::nullopt, 0, true},
+#endif
       {"exactly at the limit", data, ReadStatus::Read, bytes, 1000},
       {"over the limit", data, ReadStatus::TooLarge, "", 999},
       {"read fails part way", data, ReadStatus::IoError, "", kNoSizeLimit, test::ReadTrouble::FailsAfter, 600},
       {"read fails at once", data, ReadStatus::IoError, "", kNoSizeLimit, test::ReadTrouble::FailsAfter, 0},
       {"file shrinks while read", data, ReadStatus::Read, bytes.substr(0, 600), kNoSizeLimit,
        test::ReadTrouble::EndsAfter, 600},
+#ifndef _WIN32
       {"reads interrupted by signals", data, ReadStatus::Read, bytes, kNoSizeLimit, test::ReadTrouble::Interrupted},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,6 +107,9 @@ TEST(ReadWholeFile, SaysWhatHappenedAndKeepsOnlyAFileReadWhole) {
       const ReadStatus status = ReadWholeFile(c.path, out, c.limit);
       return Name(status) + ":" + out;
     };
+#ifdef _WIN32
+    const std::string got = read();
+#else
     bool waited = false;
     std::string got;
     if (c.asOrdinaryUser) {
@@ -96,6 +119,7 @@ TEST(ReadWholeFile, SaysWhatHappenedAndKeepsOnlyAFileReadWhole) {
       waited = test::WaitedOnFifo(fifo, [&] { got = read(); });
     }
     EXPECT_FALSE(waited) << "the read waited for a writer";
+#endif
     EXPECT_EQ(got, Name(c.status) + ":" + c.content);
   }
 }

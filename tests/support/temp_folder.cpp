@@ -1,9 +1,9 @@
 #include "tests/support/temp_folder.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
@@ -41,9 +41,19 @@ std::string Bytes(std::initializer_list<int> values) {
 }
 
 TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
-  m_path = pattern;
+  // As mkdtemp makes it (which Windows lacks): a new name, for the owner alone.
+  static std::mt19937_64 names{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vostrel-test-%012llx", static_cast<unsigned long long>(names() >> 16));
+    std::error_code ec;
+    if (!std::filesystem::create_directory(base / name, ec)) continue;
+    m_path = base / name;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
+    return;
+  }
+  throw std::runtime_error("could not make a folder in " + base.string());
 }
 
 TempFolder::~TempFolder() {

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
 #include "tests/support/process.h"
+#endif
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
@@ -19,7 +21,7 @@ std::string ByteName(int byte) {
 }
 
 // Splits UTF-8 text into its characters (each one to four bytes).
-std::vector<std::string> Utf8Characters(const std::string& text) {
+[[maybe_unused]] std::vector<std::string> Utf8Characters(const std::string& text) {
   std::vector<std::string> characters;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -33,6 +35,7 @@ std::vector<std::string> Utf8Characters(const std::string& text) {
 
 // The system's converter as the reference: each byte of the code page against
 // what `iconv -f CP1251 -t UTF-8` makes of it.
+#ifndef _WIN32  // the oracle is a Linux tool: the native build runs this
 TEST(Cp1251, EveryByteConvertsLikeTheSystemIconv) {
   test::TempFolder folder;
   std::string input;
@@ -61,6 +64,7 @@ TEST(Cp1251, EveryByteConvertsLikeTheSystemIconv) {
   }
   EXPECT_EQ(Cp1251ToUtf8("\x98"), "\xC2\x98");
 }
+#endif
 
 TEST(Cp1251, EveryByteSurvivesTheRoundTrip) {
   std::string all;
