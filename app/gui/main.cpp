@@ -3,11 +3,18 @@
 
 #include "app/gui/program.h"
 #include "app/gui/qt_dialogs.h"
+#include "platform/program.h"
 
 int main(int argc, char** argv) {
-  // The arguments as given, before Qt takes out its own options.
+  // The arguments as given, before Qt takes out its own options. On Windows
+  // argv holds them in the local code page, which cannot hold every file name:
+  // they come from the UTF-16 command line instead.
   QStringList commandLine;
+#ifdef Q_OS_WIN
+  for (const std::string& argument : vostrel::CommandLine(argc, argv)) commandLine << QString::fromStdString(argument);
+#else
   for (int i = 0; i < argc; ++i) commandLine << QString::fromLocal8Bit(argv[i]);
+#endif
 
   QApplication application(argc, argv);
   vostrel::gui::InstallQtTranslation(application);
