@@ -5,7 +5,8 @@
 // megabytes would take thousands of them. Buffers from a megabyte up are
 // therefore mapped straight from the system and asked for in 2 MiB pages;
 // smaller ones come from the ordinary heap, where mapping each one would cost
-// far more than it saves.
+// far more than it saves. On Windows large pages need a privilege that an
+// ordinary user lacks: there the mapping is of plain pages.
 
 #include <cstddef>
 #include <new>
@@ -21,8 +22,8 @@ inline constexpr std::size_t kLargePage = std::size_t{2} << 20;
   return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
 
-// Zeroed memory of `bytes` bytes mapped in large pages where the system offers
-// them; nullptr when there is none. `bytes` must be non-zero.
+// Zeroed memory of `bytes` bytes mapped straight from the system, in large
+// pages where it offers them; nullptr when there is none. `bytes` must be non-zero.
 [[nodiscard]] void* MapLargePages(std::size_t bytes) noexcept;
 // Gives back memory from MapLargePages with the same `bytes`.
 void UnmapLargePages(void* memory, std::size_t bytes) noexcept;
