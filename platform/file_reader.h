@@ -68,6 +68,10 @@ using NativeFile = int;    // a file descriptor
 using ReadCall = std::ptrdiff_t (*)(NativeFile file, void* buffer, std::size_t count);
 extern ReadCall g_readCall;
 std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count);
+
+// What both systems' readers do once the file is open and known to be a
+// regular file of `fileSize` bytes: the limit, the caller's memory, the reads.
+ReadResult ReadOpenFile(NativeFile file, std::uint64_t fileSize, std::uint64_t limit, const ReadBuffer& buffer);
 }  // namespace detail
 
 }  // namespace vostrel

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/posix/file_descriptor.h"
 
 namespace vostrel {
@@ -41,23 +39,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead};
   if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type};
 
-  const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
-  const auto size = static_cast<std::size_t>(fileSize);
-  auto* bytes = static_cast<char*>(buffer(size));
-  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
-
-  std::size_t done = 0;
-  while (done < size) {
-    const std::ptrdiff_t got = detail::g_readCall(file.get(), bytes + done, size - done);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return {ReadStatus::IoError};
-    }
-    if (got == 0) break;  // the file shrank while it was read
-    done += static_cast<std::size_t>(got);
-  }
-  return {ReadStatus::Read, done};
+  return detail::ReadOpenFile(file.get(), static_cast<std::uint64_t>(info.st_size), limit, buffer);
 }
 
 }  // namespace vostrel

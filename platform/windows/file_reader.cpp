@@ -1,5 +1,7 @@
 #include "platform/file_reader.h"
 
+#include <cerrno>
+
 #include "platform/windows/handle.h"
 
 namespace vostrel {
@@ -9,7 +11,10 @@ std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count) {
   // ReadFile takes a 32-bit count: a gigabyte at a time.
   const DWORD wanted = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
   DWORD got = 0;
-  if (!::ReadFile(file, buffer, wanted, &got, nullptr)) return -1;
+  if (!::ReadFile(file, buffer, wanted, &got, nullptr)) {
+    errno = EIO;  // never a stale EINTR: Windows has no interrupted reads to retry
+    return -1;
+  }
   return static_cast<std::ptrdiff_t>(got);
 }
 ReadCall g_readCall = SystemRead;
@@ -40,19 +45,7 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ReadStatus::Folder};
 
   const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
-  const auto size = static_cast<std::size_t>(fileSize);
-  auto* bytes = static_cast<char*>(buffer(size));
-  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
-
-  std::size_t done = 0;
-  while (done < size) {
-    const std::ptrdiff_t got = detail::g_readCall(file.get(), bytes + done, size - done);
-    if (got < 0) return {ReadStatus::IoError};
-    if (got == 0) break;  // the file shrank while it was read
-    done += static_cast<std::size_t>(got);
-  }
-  return {ReadStatus::Read, done};
+  return detail::ReadOpenFile(file.get(), fileSize, limit, buffer);
 }
 
 }  // namespace vostrel

@@ -114,6 +114,23 @@ Snapshot Take(const fs::path& folder) {
   return snapshot;
 }
 
+// Checks what a save left: a refusal whose text holds `refusal` with the
+// target as it was, or success with the entry `written` now `described`;
+// either way nothing else in the folder changed and no temporary file is left.
+void ExpectSaveOutcome(const fs::path& folder, const fs::path& target, const std::string& problem,
+                       const std::string& refusal, const std::string& written, const std::string& described,
+                       const Snapshot& before, const std::string& beforeTarget) {
+  Snapshot expected = before;
+  if (written.empty()) {
+    EXPECT_NE(problem.find(refusal), std::string::npos) << problem;
+    EXPECT_EQ(Describe(target), beforeTarget);
+  } else {
+    EXPECT_EQ(problem, "");
+    expected[written] = described;
+  }
+  EXPECT_EQ(Take(folder), expected);
+}
+
 // Saves in three pieces.
 std::string Save(const fs::path& target, const std::string& bytes) {
   AtomicFile file;
@@ -275,18 +292,10 @@ TEST(AtomicFile, EveryKindOfTarget) {
       const std::string problem =
           c.asOrdinaryUser ? test::AsOrdinaryUser([&] { return Save(target, kNew); }) : Save(target, kNew);
 
-      Snapshot expected = before;
-      if (c.written.empty()) {
-        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
-        EXPECT_EQ(Describe(target), beforeTarget);
-      } else {
-        EXPECT_EQ(problem, "");
-        // A replaced file keeps mode and owner; a new one gets the usual ones.
-        expected[c.written] =
-            (replaces ? "file " + ModeAndOwner(old.st_mode, old.st_uid, old.st_gid) : newFile) + Content(kNew);
-      }
-      // Nothing else changed, and no temporary file is left.
-      EXPECT_EQ(Take(folder.path()), expected);
+      // A replaced file keeps mode and owner; a new one gets the usual ones.
+      const std::string described =
+          (replaces ? "file " + ModeAndOwner(old.st_mode, old.st_uid, old.st_gid) : newFile) + Content(kNew);
+      ExpectSaveOutcome(folder.path(), target, problem, c.problem, c.written, described, before, beforeTarget);
       EXPECT_EQ(test::Entries("/dev"), devices);
     }
   }
@@ -400,6 +409,15 @@ TEST(AtomicFile, SigkillLeavesNothingWhereTheTemporaryFileHasNoName) {
 #endif
 
 #ifdef _WIN32
+// Prepares an old file of that name with those attributes.
+std::function<fs::path(const test::TempFolder&)> OldWithAttributes(const char* name, DWORD attributes) {
+  return [=](const test::TempFolder& f) {
+    const auto path = f.write(name, kOld);
+    ::SetFileAttributesW(path.c_str(), attributes);
+    return path;
+  };
+}
+
 TEST(AtomicFile, EveryKindOfTargetOnWindows) {
   struct Case {
     std::string name;
@@ -411,32 +429,22 @@ TEST(AtomicFile, EveryKindOfTargetOnWindows) {
   const Case cases[] = {
       {"new file", [](const auto& f) { return f / "new.bin"; }, "new.bin", ""},
       {"existing file", [](const auto& f) { return f.write("old.bin", kOld + kOld + kOld); }, "old.bin", ""},
-      {"hidden file stays hidden",
-       [](const auto& f) {
-         const auto path = f.write("hidden.bin", kOld);
-         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN);
-         return path;
-       },
-       "hidden.bin", ""},
-      {"new file of a Cyrillic name", [](const auto& f) { return f / fs::path(u8"Новый.bin"); }, fs::path(u8"Новый.bin"), ""},
+      {"hidden file stays hidden", OldWithAttributes("hidden.bin", FILE_ATTRIBUTE_HIDDEN), "hidden.bin", ""},
+      {"new file of a Cyrillic name", [](const auto& f) { return f / fs::path(u8"Новый.bin"); },
+       fs::path(u8"Новый.bin"), ""},
       {"existing file in a Cyrillic folder",
        [](const auto& f) { return f.write(fs::path(u8"Папка") / fs::path(u8"Старый.bin"), kOld); },
        fs::path(u8"Папка") / fs::path(u8"Старый.bin"), ""},
       {"drive letter and backslashes", [](const auto& f) { return fs::path(f / "back.bin").make_preferred(); },
        "back.bin", ""},
-      {"drive letter and forward slashes", [](const auto& f) { return fs::path((f / "forward.bin").generic_string()); },
-       "forward.bin", ""},
+      {"drive letter and forward slashes",
+       [](const auto& f) { return fs::path((f / "forward.bin").generic_string()); }, "forward.bin", ""},
       {"folder", [](const auto& f) { return f.makeFolder("folder.bin"); }, "", "a folder"},
       {"device NUL", [](const auto&) { return fs::path("NUL"); }, "", "a device"},
       {"device NUL in the folder", [](const auto& f) { return f / "NUL"; }, "", "a device"},
-      {"missing folder", [](const auto& f) { return f / "no" / "such" / "file.bin"; }, "", "No such file or directory"},
-      {"read-only file",
-       [](const auto& f) {
-         const auto path = f.write("readonly.bin", kOld);
-         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
-         return path;
-       },
-       "", "read-only"},
+      {"missing folder", [](const auto& f) { return f / "no" / "such" / "file.bin"; }, "",
+       "No such file or directory"},
+      {"read-only file", OldWithAttributes("readonly.bin", FILE_ATTRIBUTE_READONLY), "", "read-only"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -446,16 +454,9 @@ TEST(AtomicFile, EveryKindOfTargetOnWindows) {
     const std::string beforeTarget = Describe(target);
     const std::string attributes = c.written.empty() ? "" : Attributes(folder / c.written);
     const std::string problem = Save(target, kNew);
-    Snapshot expected = before;
-    if (c.written.empty()) {
-      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
-      EXPECT_EQ(Describe(target), beforeTarget);
-    } else {
-      EXPECT_EQ(problem, "");
-      expected[c.written.string()] = "file " + attributes + Content(kNew);
-    }
-    // Nothing else changed, and no temporary file is left.
-    EXPECT_EQ(Take(folder.path()), expected);
+    // A replaced file keeps its attributes.
+    ExpectSaveOutcome(folder.path(), target, problem, c.problem, c.written.empty() ? "" : c.written.string(),
+                      "file " + attributes + Content(kNew), before, beforeTarget);
     for (const auto& file : Take(folder.path())) {
       ::SetFileAttributesW((folder / file.first).c_str(), FILE_ATTRIBUTE_NORMAL);  // removable again
     }

@@ -1,0 +1,28 @@
+// What every system's whole-file reader shares; opening the file and telling
+// what it is are in platform/posix and platform/windows.
+#include "platform/file_reader.h"
+
+#include <cerrno>
+
+namespace vostrel::detail {
+
+ReadResult ReadOpenFile(NativeFile file, std::uint64_t fileSize, std::uint64_t limit, const ReadBuffer& buffer) {
+  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
+  const auto size = static_cast<std::size_t>(fileSize);
+  auto* bytes = static_cast<char*>(buffer(size));
+  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
+
+  std::size_t done = 0;
+  while (done < size) {
+    const std::ptrdiff_t got = g_readCall(file, bytes + done, size - done);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return {ReadStatus::IoError};
+    }
+    if (got == 0) break;  // the file shrank while it was read
+    done += static_cast<std::size_t>(got);
+  }
+  return {ReadStatus::Read, done};
+}
+
+}  // namespace vostrel::detail
