@@ -266,7 +266,7 @@ std::string AtomicFile::write(const void* data, std::size_t size) {
   return {};
 }
 
-std::string AtomicFile::commit() {
+std::string AtomicFile::commit(Flush flush) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   const int fd = m_file.get();
   if (m_replaces) {
@@ -275,7 +275,7 @@ std::string AtomicFile::commit() {
     if (::fchown(fd, m_owner, m_group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), m_group);
     if (::fchmod(fd, m_mode) != 0) return fail(Problem(errno));
   }
-  if (::fsync(fd) != 0) return fail(Problem(errno));
+  if (flush == Flush::Now && ::fsync(fd) != 0) return fail(Problem(errno));
   if (m_temporary.empty()) {
     if (std::string problem = nameTemporary(); !problem.empty()) return fail(problem);
   }
@@ -290,7 +290,7 @@ std::string AtomicFile::commit() {
   }
   // The rename reaches the disk with the folder. The new file is in place
   // already, so a failure here is not reported as a failed save.
-  (void)::fsync(m_folder.get());
+  if (flush == Flush::Now) (void)::fsync(m_folder.get());
   m_file.reset();
   m_folder.reset();
   return {};
@@ -310,6 +310,13 @@ void AtomicFile::abort() noexcept {
   }
   m_file.reset();
   m_folder.reset();
+}
+
+std::string FlushFileSystem(const std::filesystem::path& path) {
+  const FileDescriptor any(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!any) return Problem(errno);
+  if (::syncfs(any.get()) != 0) return Problem(errno);
+  return {};
 }
 
 std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes) {

@@ -18,6 +18,10 @@
 // exist, anything that is not a regular file, and a file or folder the user
 // may not write are refused before anything is written.
 //
+// Many files saved together need not each wait for the disk: commit with
+// Flush::ByCaller, calling FlushFileSystem once before those commits (their
+// bytes reach the disk before any name does) and once after them (the names).
+//
 // Problems come back as a short text for the user; empty text means success.
 // After a failure the file is closed, and write and commit return that text.
 
@@ -31,6 +35,11 @@
 
 namespace vostrel {
 
+enum class Flush {
+  Now,       // commit returns once the file and its folder are on the disk
+  ByCaller,  // the caller flushes with FlushFileSystem before and after commit
+};
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -43,7 +52,7 @@ class AtomicFile {
   // Appends `size` bytes.
   [[nodiscard]] std::string write(const void* data, std::size_t size);
   // Puts the written bytes in place of the target and closes.
-  [[nodiscard]] std::string commit();
+  [[nodiscard]] std::string commit(Flush flush = Flush::Now);
   // Discards what was written; the target stays as it was.
   void abort() noexcept;
 
@@ -73,6 +82,10 @@ class AtomicFile {
 // Saves `bytes` as the whole file at `target` in one safe save; the problem,
 // or empty text.
 [[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes);
+
+// Flushes everything written to the file system that holds `path`, names
+// included; the problem, or empty text.
+[[nodiscard]] std::string FlushFileSystem(const std::filesystem::path& path);
 
 namespace detail {
 // For tests only: false makes every save use a named temporary file, as on a

@@ -21,7 +21,7 @@ bool GlobalInit() {
 // What one transfer collects while curl runs it.
 struct Transfer {
   CURL* curl = nullptr;
-  AtomicFile file;
+  AtomicFile* file = nullptr;
   long status = 0;
   bool refused = false;  // the status was not 200: the body is not wanted
   std::string problem;   // a write failure
@@ -40,7 +40,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   }
   for (std::size_t at = 0; at < total; at += HttpTransport::kPieceSize) {
     const std::size_t piece = std::min(HttpTransport::kPieceSize, total - at);
-    if (std::string problem = transfer.file.write(data + at, piece); !problem.empty()) {
+    if (std::string problem = transfer.file->write(data + at, piece); !problem.empty()) {
       transfer.problem = std::move(problem);
       return 0;
     }
@@ -114,6 +114,22 @@ HttpTransport::~HttpTransport() {
 }
 
 DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target) {
+  AtomicFile file;
+  if (m_handle->curl != nullptr) {
+    if (std::string problem = file.open(target); !problem.empty()) {
+      return DownloadResult{DownloadOutcome::WriteFailed, 0, std::move(problem), 0};
+    }
+  }
+  DownloadResult result = download(url, file);
+  if (!result.ok()) return result;  // the file's destructor discards what was written
+  if (std::string problem = file.commit(); !problem.empty()) {
+    result.outcome = DownloadOutcome::WriteFailed;
+    result.problem = std::move(problem);
+  }
+  return result;
+}
+
+DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file) {
   DownloadResult result;
   if (m_handle->curl == nullptr) {
     result.outcome = DownloadOutcome::NoInternetAccess;
@@ -121,11 +137,7 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
   }
   Transfer transfer;
   transfer.curl = m_handle->curl;
-  if (std::string problem = transfer.file.open(target); !problem.empty()) {
-    result.outcome = DownloadOutcome::WriteFailed;
-    result.problem = std::move(problem);
-    return result;
-  }
+  transfer.file = &file;
   m_handle->error[0] = '\0';
   curl_easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
@@ -139,7 +151,7 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
     result.problem = result.outcome == DownloadOutcome::WriteFailed ? transfer.problem
                      : m_handle->error[0] != '\0'                  ? std::string(m_handle->error)
                                                                    : std::string(curl_easy_strerror(code));
-    return result;  // the file's destructor discards what was written
+    return result;
   }
   if (result.status != 200) {
     result.outcome = DownloadOutcome::HttpStatus;
@@ -150,11 +162,6 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
   if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
     result.outcome = DownloadOutcome::TransferBroken;
     result.problem = "received " + std::to_string(transfer.bytes) + " of " + std::to_string(announced) + " bytes";
-    return result;
-  }
-  if (std::string problem = transfer.file.commit(); !problem.empty()) {
-    result.outcome = DownloadOutcome::WriteFailed;
-    result.problem = std::move(problem);
   }
   return result;
 }

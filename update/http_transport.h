@@ -15,6 +15,8 @@
 
 namespace vostrel {
 
+class AtomicFile;
+
 enum class DownloadOutcome {
   Ok,
   NoInternetAccess,  // the HTTP library could not be started
@@ -55,6 +57,9 @@ class HttpTransport {
   // Fetches `url` (absolute) into `target`. The body is written in pieces of
   // at most kPieceSize bytes.
   [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target);
+  // Fetches `url` into `file`, opened by the caller and left to it to commit
+  // when the result is Ok (and to discard otherwise).
+  [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file);
 
   static constexpr std::size_t kPieceSize = 1025;
 
