@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "update/system_proxy.h"
 
 namespace vostrel {
 
@@ -49,6 +50,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   return total;
 }
 
+int WhileWaiting(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transport = *static_cast<const HttpTransport*>(user);
+  if (transport.whileWaiting) transport.whileWaiting();
+  return 0;
+}
+
 DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -80,6 +87,8 @@ struct HttpTransport::Handle {
   CURL* curl = nullptr;
   curl_slist* headers = nullptr;
   std::string agent;
+  ProxySetting httpProxy;
+  ProxySetting httpsProxy;
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -106,6 +115,11 @@ HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WhileWaiting);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  m_handle->httpProxy = SystemProxy("http");
+  m_handle->httpsProxy = SystemProxy("https");
 }
 
 HttpTransport::~HttpTransport() {
@@ -140,6 +154,10 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file)
   transfer.file = &file;
   m_handle->error[0] = '\0';
   curl_easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
+  const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
+  // None set: libcurl goes back to the environment's.
+  curl_easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
+  curl_easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
   curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(m_handle->curl);
   curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);

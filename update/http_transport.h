@@ -5,11 +5,13 @@
 // when the server answered 200 and sent the whole announced body; any other
 // end leaves the target as it was and no temporary file behind. Only http and
 // https are fetched, redirects are followed only to them, every cache is
-// bypassed, proxies come from the environment. One transport keeps one
-// connection alive across its downloads.
+// bypassed, proxies come from the environment or the system's settings
+// (system_proxy.h). One transport keeps one connection alive across its
+// downloads.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,6 +64,10 @@ class HttpTransport {
   [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file);
 
   static constexpr std::size_t kPieceSize = 1025;
+
+  // Called again and again while a download runs (as data arrives, and about
+  // once a second while none does), so that a window can stay painted.
+  std::function<void()> whileWaiting;
 
  private:
   struct Handle;

@@ -60,7 +60,11 @@ std::string DefaultBaseUrl() {
 }
 
 UpdateClient::UpdateClient(std::string baseUrl, fs::path pluginsFolder, TransportLimits limits)
-    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_transport(limits) {}
+    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_transport(limits) {
+  m_transport.whileWaiting = [this] {
+    if (whileFetching) whileFetching();
+  };
+}
 
 DownloadResult UpdateClient::download(const std::string& url, const fs::path& target) {
   return m_transport.download(url, target);

@@ -62,6 +62,8 @@ class UpdateClient {
   std::function<bool(const UpdateProgress&)> beforeLine;
   // Called after each file put in place, with its PHONE/REVISION/FILE.
   std::function<void(const std::string&)> onFetched;
+  // Called again and again while a file downloads (HttpTransport::whileWaiting).
+  std::function<void()> whileFetching;
 
   // Fetches base URL + "links.lst" to Plugins/links.lst, then every file.
   // When the list cannot be fetched nothing else happens (listFetched false).
