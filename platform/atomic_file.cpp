@@ -128,8 +128,6 @@ class SignalsHeld {
 
 // --- Small pieces ---
 
-std::string Problem(int error) { return std::strerror(error); }
-
 // A short name that no other file in the folder is likely to have.
 std::string TemporaryName() {
   std::uint64_t value = 0;
@@ -172,6 +170,7 @@ std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 std::string AtomicFile::open(const std::filesystem::path& target) {
   abort();
   m_problem.clear();
+  m_error.clear();
   const std::string problem = start(target);
   return problem.empty() ? problem : fail(problem);
 }
@@ -182,19 +181,19 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   struct stat info{};
   if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     if (::stat(target.c_str(), &info) != 0) {
-      return errno == ENOENT ? "it is a symbolic link to a file that does not exist" : Problem(errno);
+      return errno == ENOENT ? "it is a symbolic link to a file that does not exist" : systemProblem(errno);
     }
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
-    if (!resolved) return Problem(errno);
+    if (!resolved) return systemProblem(errno);
     file = resolved.get();
   }
 
   m_replaces = ::stat(file.c_str(), &info) == 0;
-  if (!m_replaces && errno != ENOENT) return Problem(errno);
+  if (!m_replaces && errno != ENOENT) return systemProblem(errno);
   if (m_replaces) {
     if (!S_ISREG(info.st_mode)) return "it is " + KindOf(info.st_mode) + ", not a regular file";
     // As cp decides: the user's right to write the file (root may).
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return Problem(errno);
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return systemProblem(errno);
     m_mode = info.st_mode & 07777;
     m_owner = info.st_uid;
     m_group = info.st_gid;
@@ -206,9 +205,9 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   // A folder that may be written but not listed can only be opened as a path.
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folderFd) folderFd = FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folderFd) return Problem(errno);
+  if (!folderFd) return systemProblem(errno);
   if (::faccessat(folderFd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    return "its folder cannot be written: " + Problem(errno);
+    return "its folder cannot be written: " + systemProblem(errno);
   }
   m_folder = std::move(folderFd);
 
@@ -234,14 +233,14 @@ std::string AtomicFile::createTemporary() {
     FileDescriptor named(::openat(m_folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (!named) {
       if (errno == EEXIST) continue;
-      return Problem(errno);
+      return systemProblem(errno);
     }
     m_file = std::move(named);
     m_temporary = name;
     m_slot = KeepPending(m_folder.get(), name);
     return {};
   }
-  return Problem(EEXIST);
+  return systemProblem(EEXIST);
 }
 
 std::string AtomicFile::nameTemporary() {
@@ -250,19 +249,19 @@ std::string AtomicFile::nameTemporary() {
     const SignalsHeld held;
     if (::linkat(AT_FDCWD, ProcPath(m_file.get()).c_str(), m_folder.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
-      return Problem(errno);
+      return systemProblem(errno);
     }
     m_temporary = name;
     m_slot = KeepPending(m_folder.get(), name);
     return {};
   }
-  return Problem(EEXIST);
+  return systemProblem(EEXIST);
 }
 
 std::string AtomicFile::write(const void* data, std::size_t size) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   if (WasRemoved(m_slot)) return fail("the save was interrupted");
-  if (!WriteAll(m_file.get(), static_cast<const char*>(data), size)) return fail(Problem(errno));
+  if (!WriteAll(m_file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(errno));
   return {};
 }
 
@@ -273,9 +272,9 @@ std::string AtomicFile::commit(Flush flush) {
     // Owner and group carry over where the system lets us give them (another
     // owner only root may); the save does not depend on it.
     if (::fchown(fd, m_owner, m_group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), m_group);
-    if (::fchmod(fd, m_mode) != 0) return fail(Problem(errno));
+    if (::fchmod(fd, m_mode) != 0) return fail(systemProblem(errno));
   }
-  if (flush == Flush::Now && ::fsync(fd) != 0) return fail(Problem(errno));
+  if (flush == Flush::Now && ::fsync(fd) != 0) return fail(systemProblem(errno));
   if (m_temporary.empty()) {
     if (std::string problem = nameTemporary(); !problem.empty()) return fail(problem);
   }
@@ -283,7 +282,7 @@ std::string AtomicFile::commit(Flush flush) {
     const SignalsHeld held;
     if (WasRemoved(m_slot)) return fail("the save was interrupted");
     if (::renameat(m_folder.get(), m_temporary.c_str(), m_folder.get(), m_name.c_str()) != 0) {
-      return fail(Problem(errno));
+      return fail(systemProblem(errno));
     }
     ForgetPending(m_slot);
     m_temporary.clear();
@@ -294,6 +293,11 @@ std::string AtomicFile::commit(Flush flush) {
   m_file.reset();
   m_folder.reset();
   return {};
+}
+
+std::string AtomicFile::systemProblem(int error) {
+  m_error = std::error_code(error, std::generic_category());
+  return std::strerror(error);
 }
 
 std::string AtomicFile::fail(std::string problem) {
@@ -319,11 +323,12 @@ std::string FlushFileSystem(const std::filesystem::path& path) {
   return {};
 }
 
-std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes) {
+std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes, std::error_code* error) {
   AtomicFile file;
   std::string problem = file.open(target);
   if (problem.empty()) problem = file.write(bytes.data(), bytes.size());
   if (problem.empty()) problem = file.commit();
+  if (error != nullptr) *error = file.error();
   return problem;
 }
 

@@ -23,13 +23,15 @@
 // bytes reach the disk before any name does) and once after them (the names).
 //
 // Problems come back as a short text for the user; empty text means success.
-// After a failure the file is closed, and write and commit return that text.
+// After a failure the file is closed, and write and commit return that text;
+// error() keeps what the system said, for callers that put it in words.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "platform/file_descriptor.h"
 
@@ -60,10 +62,14 @@ class AtomicFile {
   // True while the written bytes have no name in the folder: a crash now leaves
   // nothing behind.
   [[nodiscard]] bool unnamed() const noexcept { return isOpen() && m_temporary.empty(); }
+  // The system's error behind the last failure; empty when the save went
+  // well or failed for a reason of our own (a folder named, a link to nowhere).
+  [[nodiscard]] std::error_code error() const noexcept { return m_error; }
 
  private:
   std::string start(const std::filesystem::path& target);
   std::string fail(std::string problem);
+  std::string systemProblem(int error);
   std::string createTemporary();
   std::string nameTemporary();
 
@@ -77,11 +83,13 @@ class AtomicFile {
   std::uint32_t m_owner = 0;
   std::uint32_t m_group = 0;
   std::string m_problem;
+  std::error_code m_error;
 };
 
 // Saves `bytes` as the whole file at `target` in one safe save; the problem,
-// or empty text.
-[[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes);
+// or empty text. `error`, when given, receives AtomicFile::error().
+[[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes,
+                                        std::error_code* error = nullptr);
 
 // Flushes everything written to the file system that holds `path`, names
 // included; the problem, or empty text.

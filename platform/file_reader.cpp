@@ -17,6 +17,8 @@ ReadCall g_readCall = SystemRead;
 
 namespace {
 
+std::error_code SystemError() { return {errno, std::generic_category()}; }
+
 ReadStatus StatusOfType(mode_t mode) {
   if (S_ISDIR(mode)) return ReadStatus::Folder;
   return S_ISREG(mode) ? ReadStatus::Read : ReadStatus::NotRegularFile;
@@ -36,28 +38,31 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   // O_NONBLOCK: a named pipe without a writer opens at once instead of waiting
   // for one, and is refused below; regular files read as usual.
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return {StatusOfUnopened(path)};
+  if (!file) {
+    const std::error_code error = SystemError();
+    return {StatusOfUnopened(path), 0, error};
+  }
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead};
-  if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type};
+  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
+  if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type, 0, {}};
 
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
-  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
+  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge, 0, {}};
   const auto size = static_cast<std::size_t>(fileSize);
   auto* bytes = static_cast<char*>(buffer(size));
-  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
+  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory, 0, std::make_error_code(std::errc::not_enough_memory)};
 
   std::size_t done = 0;
   while (done < size) {
     const std::ptrdiff_t got = detail::g_readCall(file.get(), bytes + done, size - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return {ReadStatus::IoError};
+      return {ReadStatus::IoError, 0, SystemError()};
     }
     if (got == 0) break;  // the file shrank while it was read
     done += static_cast<std::size_t>(got);
   }
-  return {ReadStatus::Read, done};
+  return {ReadStatus::Read, done, {}};
 }
 
 }  // namespace vostrel
