@@ -318,8 +318,8 @@ void AtomicFile::abort() noexcept {
 
 std::string FlushFileSystem(const std::filesystem::path& path) {
   const FileDescriptor any(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!any) return Problem(errno);
-  if (::syncfs(any.get()) != 0) return Problem(errno);
+  if (!any) return std::strerror(errno);
+  if (::syncfs(any.get()) != 0) return std::strerror(errno);
   return {};
 }
 
