@@ -1,5 +1,6 @@
 #include "app/patcher.h"
 
+#include "app/file_problem.h"
 #include "platform/atomic_file.h"
 #include "platform/utf8_path.h"
 #include "text/cp1251.h"
@@ -38,7 +39,14 @@ Patcher::Patcher(std::filesystem::path programFolder, MessageBoxes& boxes)
 void Patcher::wire() {
   image.End = [this] { return counter.Result(); };
   image.FileError = [this](std::string_view text, std::string_view caption) {
-    m_boxes.showMessage(text, caption, BoxIcon::None);
+    // A missing name is what the box's own text says; any other reason the
+    // system gave follows it.
+    const std::error_code error = image.loadError();
+    if (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+      m_boxes.showMessage(text, caption, BoxIcon::None);
+      return;
+    }
+    m_boxes.showMessage(std::string(text) + "\n" + ExplainFileProblem(error), caption, BoxIcon::None);
   };
   image.CID = [this](const std::string& text) {
     if (onCidLabel) onCidLabel(text);
@@ -91,7 +99,15 @@ void Patcher::wire() {
   catalogue.CurPlugNm = [this](const std::string& path) { runPlugin(path); };
 }
 
-void Patcher::openFirmware(const std::filesystem::path& path) { image.doOpen(path); }
+bool Patcher::openFirmware(const std::filesystem::path& path) {
+  image.doOpen(path);
+  if (firmwareLoaded()) return true;
+  if (onCidLabel) onCidLabel({});
+  return false;
+}
+
+// A failed load leaves SizeR at 0; a good one at 16 at least.
+bool Patcher::firmwareLoaded() const noexcept { return image.SizeR().value_or(0) > 0; }
 
 void Patcher::patch(const std::vector<std::string>& tickedNames) {
   for (const std::string& name : tickedNames) catalogue.Checked(name);
@@ -172,13 +188,9 @@ std::string Patcher::HeaderOf(std::string_view path) {
   return std::string(path);
 }
 
-std::string Patcher::save(const std::filesystem::path& path) {
+std::string Patcher::save(const std::filesystem::path& path, std::error_code* error) {
   image.doPosition(std::uint64_t{0});
-  AtomicFile file;
-  std::string problem = file.open(path);
-  if (problem.empty()) problem = file.write(image.data(), image.size());
-  if (problem.empty()) problem = file.commit();
-  return problem;
+  return SaveWholeFile(path, {reinterpret_cast<const char*>(image.data()), image.size()}, error);
 }
 
 }  // namespace vostrel

@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "app/change_outcome.h"
@@ -71,8 +72,12 @@ class Patcher {
   // texts it points to change with the next change.
   std::function<void(const ChangeOutcome&)> onChange;
 
-  // Loads a firmware file and logs what was found (the log is not cleared here).
-  void openFirmware(const std::filesystem::path& path);
+  // Loads a firmware file and logs what was found (the log is not cleared
+  // here). False when it could not be loaded: the error box has been shown and
+  // the CID label is raised empty, as nothing is loaded.
+  bool openFirmware(const std::filesystem::path& path);
+  // A firmware file is loaded: the last load went well.
+  [[nodiscard]] bool firmwareLoaded() const noexcept;
 
   // The patch run over the file names of the ticked rows, top to bottom.
   void patch(const std::vector<std::string>& tickedNames);
@@ -81,8 +86,9 @@ class Patcher {
 
   // Writes the whole image to path through an AtomicFile: the old file stays
   // as it was unless every byte was written. Returns an empty string on
-  // success, otherwise why it failed.
-  [[nodiscard]] std::string save(const std::filesystem::path& path);
+  // success, otherwise why it failed; `error`, when given, receives what the
+  // system said.
+  [[nodiscard]] std::string save(const std::filesystem::path& path, std::error_code* error = nullptr);
 
   [[nodiscard]] const PatchTally& tally() const noexcept { return m_tally; }
   void resetTally() noexcept { m_tally = {}; }

@@ -27,8 +27,9 @@ std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
   return bytes;
 }
 
-std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange) {
-  return SaveWholeFile(path, PluginFileBytes(texts, secondChange));
+std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange,
+                            std::error_code* error) {
+  return SaveWholeFile(path, PluginFileBytes(texts, secondChange), error);
 }
 
 }  // namespace vostrel

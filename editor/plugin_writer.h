@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vostrel {
@@ -57,8 +58,9 @@ using EditorTexts = std::array<std::string, kEditorRows.size()>;
 
 // Writes the file to `path` through a safe save: created, or replaced whole.
 // Returns an empty text on success, otherwise why it was not saved; an
-// existing file is then left as it was.
+// existing file is then left as it was. `error`, when given, receives what
+// the system said.
 [[nodiscard]] std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts,
-                                          bool secondChange);
+                                          bool secondChange, std::error_code* error = nullptr);
 
 }  // namespace vostrel

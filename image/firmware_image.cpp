@@ -42,6 +42,7 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
   const ReadResult read = ReadWholeFile(path, kLargestFile, [this](std::size_t size) -> void* {
     return m_bytes.resize(size) ? m_bytes.data() : nullptr;
   });
+  m_loadError = read.error;
   switch (read.status) {
     case ReadStatus::Read:
       break;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "image/byte_buffer.h"
 
@@ -58,6 +59,9 @@ class FirmwareImage {
   [[nodiscard]] const std::optional<std::string>& HexFromFile() const noexcept { return m_hex; }
   // Size recorded at the last load; nothing before the first one.
   [[nodiscard]] std::optional<std::uint32_t> SizeR() const noexcept { return m_sizeR; }
+  // What the system said when the last doOpen failed; empty after a good one,
+  // or when the system gave no reason (a folder, a file too large).
+  [[nodiscard]] std::error_code loadError() const noexcept { return m_loadError; }
 
   // Stream: the image with its position.
   [[nodiscard]] std::size_t size() const noexcept { return m_bytes.size(); }
@@ -85,6 +89,7 @@ class FirmwareImage {
   std::size_t m_position = 0;
   std::optional<std::uint32_t> m_sizeR;
   std::optional<std::string> m_hex;
+  std::error_code m_loadError;
 };
 
 }  // namespace vostrel

@@ -7,6 +7,7 @@ namespace vostrel {
 std::string AtomicFile::open(const std::filesystem::path& target) {
   abort();
   m_problem.clear();
+  m_error.clear();
   const std::string problem = start(target);
   return problem.empty() ? problem : fail(problem);
 }
@@ -17,11 +18,12 @@ std::string AtomicFile::fail(std::string problem) {
   return m_problem;
 }
 
-std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes) {
+std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes, std::error_code* error) {
   AtomicFile file;
   std::string problem = file.open(target);
   if (problem.empty()) problem = file.write(bytes.data(), bytes.size());
   if (problem.empty()) problem = file.commit();
+  if (error != nullptr) *error = file.error();
   return problem;
 }
 

@@ -24,16 +24,29 @@
 // exist, anything that is not a regular file, and a file or folder the user
 // may not write are refused before anything is written.
 //
+// Many files saved together need not each wait for the disk: commit with
+// Flush::ByCaller, calling FlushFileSystem once before those commits (their
+// bytes reach the disk before any name does) and once after them (the names).
+// Windows flushes a whole volume for administrators only: there every commit
+// flushes its own file, and FlushFileSystem has nothing left to do.
+//
 // Problems come back as a short text for the user; empty text means success.
-// After a failure the file is closed, and write and commit return that text.
+// After a failure the file is closed, and write and commit return that text;
+// error() keeps what the system said, for callers that put it in words.
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace vostrel {
+
+enum class Flush {
+  Now,       // commit returns once the file and its folder are on the disk
+  ByCaller,  // the caller flushes with FlushFileSystem before and after commit
+};
 
 class AtomicFile {
  public:
@@ -47,7 +60,7 @@ class AtomicFile {
   // Appends `size` bytes.
   [[nodiscard]] std::string write(const void* data, std::size_t size);
   // Puts the written bytes in place of the target and closes.
-  [[nodiscard]] std::string commit();
+  [[nodiscard]] std::string commit(Flush flush = Flush::Now);
   // Discards what was written; the target stays as it was.
   void abort() noexcept;
 
@@ -55,6 +68,10 @@ class AtomicFile {
   // True while the written bytes have no name in the folder: a crash now leaves
   // nothing behind.
   [[nodiscard]] bool unnamed() const noexcept;
+  // The system's error behind the last failure; empty when the save went
+  // well or failed for a reason of our own (a folder named, a link to nowhere).
+  // On Windows too it is one of std::errc's conditions where one fits.
+  [[nodiscard]] std::error_code error() const noexcept { return m_error; }
 
  private:
   // The save under way as the system holds it; each system's variant
@@ -63,14 +80,23 @@ class AtomicFile {
 
   std::string start(const std::filesystem::path& target);
   std::string fail(std::string problem);
+  // Keeps the system's error (errno; on Windows GetLastError's code) in
+  // m_error and returns its text.
+  std::string systemProblem(int error);
 
   std::unique_ptr<Save> m_save;  // only while a save is open
   std::string m_problem;
+  std::error_code m_error;
 };
 
 // Saves `bytes` as the whole file at `target` in one safe save; the problem,
-// or empty text.
-[[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes);
+// or empty text. `error`, when given, receives AtomicFile::error().
+[[nodiscard]] std::string SaveWholeFile(const std::filesystem::path& target, std::string_view bytes,
+                                        std::error_code* error = nullptr);
+
+// Flushes everything written to the file system that holds `path`, names
+// included; the problem, or empty text.
+[[nodiscard]] std::string FlushFileSystem(const std::filesystem::path& path);
 
 namespace detail {
 // For tests only: false makes every save use a named temporary file, as on a

@@ -7,22 +7,22 @@
 namespace vostrel::detail {
 
 ReadResult ReadOpenFile(NativeFile file, std::uint64_t fileSize, std::uint64_t limit, const ReadBuffer& buffer) {
-  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge};
+  if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge, 0, {}};
   const auto size = static_cast<std::size_t>(fileSize);
   auto* bytes = static_cast<char*>(buffer(size));
-  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory};
+  if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory, 0, std::make_error_code(std::errc::not_enough_memory)};
 
   std::size_t done = 0;
   while (done < size) {
     const std::ptrdiff_t got = g_readCall(file, bytes + done, size - done);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return {ReadStatus::IoError};
+      return {ReadStatus::IoError, 0, {errno, std::generic_category()}};
     }
     if (got == 0) break;  // the file shrank while it was read
     done += static_cast<std::size_t>(got);
   }
-  return {ReadStatus::Read, done};
+  return {ReadStatus::Read, done, {}};
 }
 
 }  // namespace vostrel::detail

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <system_error>
 
 namespace vostrel {
 
@@ -30,6 +31,7 @@ inline constexpr std::uint64_t kNoSizeLimit = std::numeric_limits<std::uint64_t>
 struct ReadResult {
   ReadStatus status = ReadStatus::NotFound;
   std::size_t size = 0;  // bytes read; 0 unless status is Read
+  std::error_code error;  // what the system said when it refused; empty when it said nothing
 };
 
 // Hands out memory for a file of `size` bytes (called once, only for a regular

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/atomic_file.h"
+#include "update/system_proxy.h"
 
 namespace vostrel {
 
@@ -21,7 +22,7 @@ bool GlobalInit() {
 // What one transfer collects while curl runs it.
 struct Transfer {
   CURL* curl = nullptr;
-  AtomicFile file;
+  AtomicFile* file = nullptr;
   long status = 0;
   bool refused = false;  // the status was not 200: the body is not wanted
   std::string problem;   // a write failure
@@ -40,13 +41,19 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   }
   for (std::size_t at = 0; at < total; at += HttpTransport::kPieceSize) {
     const std::size_t piece = std::min(HttpTransport::kPieceSize, total - at);
-    if (std::string problem = transfer.file.write(data + at, piece); !problem.empty()) {
+    if (std::string problem = transfer.file->write(data + at, piece); !problem.empty()) {
       transfer.problem = std::move(problem);
       return 0;
     }
   }
   transfer.bytes += total;
   return total;
+}
+
+int WhileWaiting(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto& transport = *static_cast<const HttpTransport*>(user);
+  if (transport.whileWaiting) transport.whileWaiting();
+  return 0;
 }
 
 DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
@@ -80,6 +87,8 @@ struct HttpTransport::Handle {
   CURL* curl = nullptr;
   curl_slist* headers = nullptr;
   std::string agent;
+  ProxySetting httpProxy;
+  ProxySetting httpsProxy;
   char error[CURL_ERROR_SIZE] = {};
 };
 
@@ -106,6 +115,11 @@ HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WhileWaiting);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  m_handle->httpProxy = SystemProxy("http");
+  m_handle->httpsProxy = SystemProxy("https");
 }
 
 HttpTransport::~HttpTransport() {
@@ -114,6 +128,22 @@ HttpTransport::~HttpTransport() {
 }
 
 DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target) {
+  AtomicFile file;
+  if (m_handle->curl != nullptr) {
+    if (std::string problem = file.open(target); !problem.empty()) {
+      return DownloadResult{DownloadOutcome::WriteFailed, 0, std::move(problem), 0};
+    }
+  }
+  DownloadResult result = download(url, file);
+  if (!result.ok()) return result;  // the file's destructor discards what was written
+  if (std::string problem = file.commit(); !problem.empty()) {
+    result.outcome = DownloadOutcome::WriteFailed;
+    result.problem = std::move(problem);
+  }
+  return result;
+}
+
+DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file) {
   DownloadResult result;
   if (m_handle->curl == nullptr) {
     result.outcome = DownloadOutcome::NoInternetAccess;
@@ -121,13 +151,13 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
   }
   Transfer transfer;
   transfer.curl = m_handle->curl;
-  if (std::string problem = transfer.file.open(target); !problem.empty()) {
-    result.outcome = DownloadOutcome::WriteFailed;
-    result.problem = std::move(problem);
-    return result;
-  }
+  transfer.file = &file;
   m_handle->error[0] = '\0';
   curl_easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
+  const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
+  // None set: libcurl goes back to the environment's.
+  curl_easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
+  curl_easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
   curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
   const CURLcode code = curl_easy_perform(m_handle->curl);
   curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);
@@ -139,7 +169,7 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
     result.problem = result.outcome == DownloadOutcome::WriteFailed ? transfer.problem
                      : m_handle->error[0] != '\0'                  ? std::string(m_handle->error)
                                                                    : std::string(curl_easy_strerror(code));
-    return result;  // the file's destructor discards what was written
+    return result;
   }
   if (result.status != 200) {
     result.outcome = DownloadOutcome::HttpStatus;
@@ -150,11 +180,6 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
   if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
     result.outcome = DownloadOutcome::TransferBroken;
     result.problem = "received " + std::to_string(transfer.bytes) + " of " + std::to_string(announced) + " bytes";
-    return result;
-  }
-  if (std::string problem = transfer.file.commit(); !problem.empty()) {
-    result.outcome = DownloadOutcome::WriteFailed;
-    result.problem = std::move(problem);
   }
   return result;
 }

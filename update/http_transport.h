@@ -5,15 +5,19 @@
 // when the server answered 200 and sent the whole announced body; any other
 // end leaves the target as it was and no temporary file behind. Only http and
 // https are fetched, redirects are followed only to them, every cache is
-// bypassed, proxies come from the environment. One transport keeps one
-// connection alive across its downloads.
+// bypassed, proxies come from the environment or the system's settings
+// (system_proxy.h). One transport keeps one connection alive across its
+// downloads.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace vostrel {
+
+class AtomicFile;
 
 enum class DownloadOutcome {
   Ok,
@@ -55,8 +59,15 @@ class HttpTransport {
   // Fetches `url` (absolute) into `target`. The body is written in pieces of
   // at most kPieceSize bytes.
   [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target);
+  // Fetches `url` into `file`, opened by the caller and left to it to commit
+  // when the result is Ok (and to discard otherwise).
+  [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file);
 
   static constexpr std::size_t kPieceSize = 1025;
+
+  // Called again and again while a download runs (as data arrives, and about
+  // once a second while none does), so that a window can stay painted.
+  std::function<void()> whileWaiting;
 
  private:
   struct Handle;

@@ -1,5 +1,6 @@
 #include "update/update_client.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 
@@ -46,6 +47,10 @@ std::string MakeFolder(const fs::path& root, const fs::path& folder) {
   return {};
 }
 
+std::string CannotWrite(std::string problem) {
+  return Describe(DownloadResult{DownloadOutcome::WriteFailed, 0, std::move(problem), 0});
+}
+
 }  // namespace
 
 std::string DefaultBaseUrl() {
@@ -55,7 +60,11 @@ std::string DefaultBaseUrl() {
 }
 
 UpdateClient::UpdateClient(std::string baseUrl, fs::path pluginsFolder, TransportLimits limits)
-    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_transport(limits) {}
+    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_transport(limits) {
+  m_transport.whileWaiting = [this] {
+    if (whileFetching) whileFetching();
+  };
+}
 
 DownloadResult UpdateClient::download(const std::string& url, const fs::path& target) {
   return m_transport.download(url, target);
@@ -70,20 +79,30 @@ UpdateSummary UpdateClient::fullUpdate() {
   std::string bytes;
   if (ReadWholeFile(m_plugins / "links.lst", bytes) == ReadStatus::Read) m_links = SplitListLines(bytes);
 
+  m_fetched.clear();
+  m_failures.clear();
   for (std::size_t i = 0; i < m_links.size(); ++i) {
     if (beforeLine && !beforeLine(UpdateProgress{i, m_links.size(), m_links[i]})) {
       summary.cancelled = true;
       break;
     }
-    updateLine(m_links[i], summary);
+    updateLine(i);
+    if (m_fetched.size() == kFilesPerFlush) putInPlace(summary);
   }
+  putInPlace(summary);
+
+  std::stable_sort(m_failures.begin(), m_failures.end(),
+                   [](const Failure& a, const Failure& b) { return a.line < b.line; });
+  for (Failure& failure : m_failures) summary.failures.push_back(std::move(failure.failure));
+  m_failures.clear();
   return summary;
 }
 
-void UpdateClient::updateLine(const std::string& line, UpdateSummary& summary) {
+void UpdateClient::updateLine(std::size_t index) {
+  const std::string& line = m_links[index];
   const std::string relative = WithoutBase(line, m_baseUrl);
   if (relative.find('/') == std::string::npos) return;  // empty lines and the base URL itself
-  const auto fail = [&](std::string reason) { summary.failures.push_back({line, std::move(reason)}); };
+  const auto fail = [&](std::string reason) { m_failures.push_back({index, {line, std::move(reason)}}); };
 
   const LocalNames local = DecodeServerPath(relative);
   if (!local.problem.empty()) return fail(local.problem);
@@ -106,11 +125,31 @@ void UpdateClient::updateLine(const std::string& line, UpdateSummary& summary) {
   if (fs::exists(fs::symlink_status(target, ec)) && !Inside(root, target)) {
     return fail("a symbolic link leads out of the plugin folder");
   }
-  const DownloadResult result = m_transport.download(line, target);
+  auto file = std::make_unique<AtomicFile>();
+  if (std::string problem = file->open(target); !problem.empty()) {
+    return fail(CannotWrite(std::move(problem)));
+  }
+  const DownloadResult result = m_transport.download(line, *file);
   if (!result.ok()) return fail(Describe(result));
-  const std::string fetched = local.names[0] + "/" + local.names[1] + "/" + local.names[2];
-  summary.fetched.push_back(fetched);
-  if (onFetched) onFetched(fetched);
+  m_fetched.push_back({index, std::move(file), local.names[0] + "/" + local.names[1] + "/" + local.names[2]});
+}
+
+void UpdateClient::putInPlace(UpdateSummary& summary) {
+  if (m_fetched.empty()) return;
+  // The bytes of every file reach the disk before any of their names does, so
+  // that a crash leaves each file old or new, never partly written.
+  const std::string unflushed = FlushFileSystem(m_plugins);
+  const Flush flush = unflushed.empty() ? Flush::ByCaller : Flush::Now;
+  for (Fetched& fetched : m_fetched) {
+    if (std::string problem = fetched.file->commit(flush); !problem.empty()) {
+      m_failures.push_back({fetched.line, {m_links[fetched.line], CannotWrite(std::move(problem))}});
+      continue;
+    }
+    summary.fetched.push_back(fetched.name);
+    if (onFetched) onFetched(fetched.name);
+  }
+  m_fetched.clear();
+  if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
 }
 
 }  // namespace vostrel

@@ -13,13 +13,19 @@
 // that fails is skipped and reported; the others go on. The Plugins folder
 // itself is never created, and no folder or file is reached through a
 // symbolic link that leads out of it.
+//
+// Files are put in place in groups, with one flush of the disk before and
+// after each group instead of two per file; a file is announced (onFetched,
+// UpdateSummary::fetched) once it is in place.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "update/http_transport.h"
 
 namespace vostrel {
@@ -54,8 +60,10 @@ class UpdateClient {
   // Called before each line; returning false stops the update there (every
   // file stored so far is complete).
   std::function<bool(const UpdateProgress&)> beforeLine;
-  // Called after each file stored, with its PHONE/REVISION/FILE.
+  // Called after each file put in place, with its PHONE/REVISION/FILE.
   std::function<void(const std::string&)> onFetched;
+  // Called again and again while a file downloads (HttpTransport::whileWaiting).
+  std::function<void()> whileFetching;
 
   // Fetches base URL + "links.lst" to Plugins/links.lst, then every file.
   // When the list cannot be fetched nothing else happens (listFetched false).
@@ -70,12 +78,28 @@ class UpdateClient {
   [[nodiscard]] const std::vector<std::string>& links() const noexcept { return m_links; }
 
  private:
-  void updateLine(const std::string& line, UpdateSummary& summary);
+  // A file fetched completely, waiting to be put in place.
+  struct Fetched {
+    std::size_t line = 0;
+    std::unique_ptr<AtomicFile> file;
+    std::string name;  // PHONE/REVISION/FILE, UTF-8
+  };
+  struct Failure {
+    std::size_t line = 0;
+    UpdateFailure failure;
+  };
+
+  void updateLine(std::size_t index);
+  void putInPlace(UpdateSummary& summary);
+
+  static constexpr std::size_t kFilesPerFlush = 64;
 
   std::string m_baseUrl;
   std::filesystem::path m_plugins;
   HttpTransport m_transport;
   std::vector<std::string> m_links;
+  std::vector<Fetched> m_fetched;
+  std::vector<Failure> m_failures;
 };
 
 }  // namespace vostrel

@@ -295,7 +295,9 @@ void MainWindow::fileChosen(const QString& path) {
     }
   }
   m_fileNameBox->setText(path);
-  m_patcher.openFirmware(ToPath(path));
+  // After a failed load the box shows no file, as at start (the CID label is
+  // cleared by the patcher).
+  if (!m_patcher.openFirmware(ToPath(path))) m_fileNameBox->setText(Utf8(ui_text::kFileNameBox));
   m_logModel->flush();
   m_hexViewer->doHide();
 }
@@ -319,13 +321,20 @@ QString MainWindow::suggestedSaveName() const {
 }
 
 void MainWindow::save() {
+  if (!m_patcher.firmwareLoaded()) {
+    m_dialogs.showMessage(ui_text::kNothingToSave, ui_text::kNothingToSaveCaption, vostrel::BoxIcon::Information);
+    return;
+  }
   const std::optional<QString> path =
       vostrel::ChooseSaveTarget(m_dialogs, Utf8(ui_text::kSaveTitle), QString::fromLatin1(Dialogs::kAllFilesFilter),
                                 m_saveName.value_or(suggestedSaveName()));
   m_saveName = path.value_or(QString());
   if (!path) return;
-  const std::string problem = m_patcher.save(ToPath(*path));
-  if (!problem.empty()) vostrel::ShowSaveFailure(m_dialogs, ui_text::kNotSaved, *path, problem, ui_text::kNotSavedCaption);
+  std::error_code error;
+  const std::string problem = m_patcher.save(ToPath(*path), &error);
+  if (!problem.empty()) {
+    vostrel::ShowSaveFailure(m_dialogs, ui_text::kNotSaved, *path, problem, error, ui_text::kNotSavedCaption);
+  }
 }
 
 void MainWindow::clearLog() { m_patcher.log.clear(); }

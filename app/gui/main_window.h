@@ -64,6 +64,9 @@ inline constexpr const char* kSaveTitle = "Сохранить как:";
 inline constexpr const char* kClearLog = "Очистить";
 inline constexpr const char* kNotSaved = "Образ не сохранён в файл";
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
+// Save after a load that failed: no image to write.
+inline constexpr const char* kNothingToSave = "Файл прошивки не загружен: сохранять нечего";
+inline constexpr const char* kNothingToSaveCaption = " ";
 inline constexpr const char* kHelpCaption = "                          Помощь";
 // Every line ends in CR LF, the last one too.
 inline constexpr const char* kHelpText =

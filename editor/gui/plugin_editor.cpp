@@ -159,8 +159,11 @@ void PluginEditor::create() {
       ChooseSaveTarget(m_dialogs, Utf8(editor_text::kSaveTitle), Utf8(editor_text::kFilter), m_saveName);
   m_saveName = path.value_or(QString());
   if (!path) return;
-  const std::string problem = WritePluginFile(ToPath(*path), texts(), multi());
-  if (!problem.empty()) ShowSaveFailure(m_dialogs, editor_text::kNotSaved, *path, problem, editor_text::kNotSavedCaption);
+  std::error_code error;
+  const std::string problem = WritePluginFile(ToPath(*path), texts(), multi(), &error);
+  if (!problem.empty()) {
+    ShowSaveFailure(m_dialogs, editor_text::kNotSaved, *path, problem, error, editor_text::kNotSavedCaption);
+  }
 }
 
 }  // namespace vostrel

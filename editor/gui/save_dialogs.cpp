@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "app/file_problem.h"
 #include "text/gui/qt_text.h"
 
 namespace vostrel {
@@ -25,9 +26,9 @@ std::optional<QString> ChooseSaveTarget(SaveDialogs& dialogs, const QString& tit
 }
 
 void ShowSaveFailure(SaveDialogs& dialogs, std::string_view headline, const QString& path, std::string_view problem,
-                     std::string_view caption) {
+                     std::error_code error, std::string_view caption) {
   const QString text = Utf8(headline) + QLatin1Char('\n') + QDir::toNativeSeparators(path) +
-                       QLatin1String("\n\n") + Utf8(problem);
+                       QLatin1String("\n\n") + Utf8(ExplainFileProblem(error, problem));
   dialogs.showMessage(text.toStdString(), caption, BoxIcon::Warning);
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include <QString>
 
@@ -33,8 +34,9 @@ class SaveDialogs : public MessageBoxes {
                                                       const QString& filter, const QString& proposedName);
 
 // The warning box of a failed save: the headline, the path (native
-// separators), an empty line and why.
+// separators), an empty line and why (the problem, after its reason in
+// Russian where `error` is a common one).
 void ShowSaveFailure(SaveDialogs& dialogs, std::string_view headline, const QString& path, std::string_view problem,
-                     std::string_view caption);
+                     std::error_code error, std::string_view caption);
 
 }  // namespace vostrel

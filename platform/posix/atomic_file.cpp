@@ -130,8 +130,6 @@ class SignalsHeld {
 
 // --- Small pieces ---
 
-std::string Problem(int error) { return std::strerror(error); }
-
 // A short name that no other file in the folder is likely to have.
 std::string TemporaryName() {
   std::uint64_t value = 0;
@@ -182,8 +180,9 @@ struct AtomicFile::Save {
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
 
-  std::string createTemporary();
-  std::string nameTemporary();
+  // Each gives 0, or the errno of its failure.
+  int createTemporary();
+  int nameTemporary();
 };
 
 AtomicFile::AtomicFile() = default;
@@ -197,21 +196,21 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   struct stat info{};
   if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     if (::stat(target.c_str(), &info) != 0) {
-      return errno == ENOENT ? "it is a symbolic link to a file that does not exist" : Problem(errno);
+      return errno == ENOENT ? "it is a symbolic link to a file that does not exist" : systemProblem(errno);
     }
     const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.c_str(), nullptr), &std::free);
-    if (!resolved) return Problem(errno);
+    if (!resolved) return systemProblem(errno);
     file = resolved.get();
   }
 
   m_save = std::make_unique<Save>();
   Save& save = *m_save;
   save.replaces = ::stat(file.c_str(), &info) == 0;
-  if (!save.replaces && errno != ENOENT) return Problem(errno);
+  if (!save.replaces && errno != ENOENT) return systemProblem(errno);
   if (save.replaces) {
     if (!S_ISREG(info.st_mode)) return "it is " + KindOf(info.st_mode) + ", not a regular file";
     // As cp decides: the user's right to write the file (root may).
-    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return Problem(errno);
+    if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) return systemProblem(errno);
     save.mode = info.st_mode & 07777;
     save.owner = info.st_uid;
     save.group = info.st_gid;
@@ -223,17 +222,18 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   // A folder that may be written but not listed can only be opened as a path.
   FileDescriptor folderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folderFd) folderFd = FileDescriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folderFd) return Problem(errno);
+  if (!folderFd) return systemProblem(errno);
   if (::faccessat(folderFd.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
-    return "its folder cannot be written: " + Problem(errno);
+    return "its folder cannot be written: " + systemProblem(errno);
   }
   save.folder = std::move(folderFd);
 
   InstallHandlersOnce();
-  return save.createTemporary();
+  if (const int error = save.createTemporary(); error != 0) return systemProblem(error);
+  return {};
 }
 
-std::string AtomicFile::Save::createTemporary() {
+int AtomicFile::Save::createTemporary() {
   // Where unnamed, the file could be replaced with the same permissions at
   // once; a named one is kept private until it is complete.
   const mode_t createMode = replaces ? 0600 : 0666;
@@ -242,7 +242,7 @@ std::string AtomicFile::Save::createTemporary() {
     // It gets its name through /proc at commit; without /proc, use a named one.
     if (unnamed && ::access(ProcPath(unnamed.get()).c_str(), F_OK) == 0) {
       file = std::move(unnamed);
-      return {};
+      return 0;
     }
   }
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -251,39 +251,39 @@ std::string AtomicFile::Save::createTemporary() {
     FileDescriptor named(::openat(folder.get(), candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode));
     if (!named) {
       if (errno == EEXIST) continue;
-      return Problem(errno);
+      return errno;
     }
     file = std::move(named);
     temporary = candidate;
     slot = KeepPending(folder.get(), candidate);
-    return {};
+    return 0;
   }
-  return Problem(EEXIST);
+  return EEXIST;
 }
 
-std::string AtomicFile::Save::nameTemporary() {
+int AtomicFile::Save::nameTemporary() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string candidate = TemporaryName();
     const SignalsHeld held;
     if (::linkat(AT_FDCWD, ProcPath(file.get()).c_str(), folder.get(), candidate.c_str(), AT_SYMLINK_FOLLOW) != 0) {
       if (errno == EEXIST) continue;
-      return Problem(errno);
+      return errno;
     }
     temporary = candidate;
     slot = KeepPending(folder.get(), candidate);
-    return {};
+    return 0;
   }
-  return Problem(EEXIST);
+  return EEXIST;
 }
 
 std::string AtomicFile::write(const void* data, std::size_t size) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   if (WasRemoved(m_save->slot)) return fail("the save was interrupted");
-  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(Problem(errno));
+  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(errno));
   return {};
 }
 
-std::string AtomicFile::commit() {
+std::string AtomicFile::commit(Flush flush) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   Save& save = *m_save;
   const int fd = save.file.get();
@@ -291,26 +291,31 @@ std::string AtomicFile::commit() {
     // Owner and group carry over where the system lets us give them (another
     // owner only root may); the save does not depend on it.
     if (::fchown(fd, save.owner, save.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), save.group);
-    if (::fchmod(fd, save.mode) != 0) return fail(Problem(errno));
+    if (::fchmod(fd, save.mode) != 0) return fail(systemProblem(errno));
   }
-  if (::fsync(fd) != 0) return fail(Problem(errno));
+  if (flush == Flush::Now && ::fsync(fd) != 0) return fail(systemProblem(errno));
   if (save.temporary.empty()) {
-    if (std::string problem = save.nameTemporary(); !problem.empty()) return fail(problem);
+    if (const int error = save.nameTemporary(); error != 0) return fail(systemProblem(error));
   }
   {
     const SignalsHeld held;
     if (WasRemoved(save.slot)) return fail("the save was interrupted");
     if (::renameat(save.folder.get(), save.temporary.c_str(), save.folder.get(), save.name.c_str()) != 0) {
-      return fail(Problem(errno));
+      return fail(systemProblem(errno));
     }
     ForgetPending(save.slot);
     save.temporary.clear();
   }
   // The rename reaches the disk with the folder. The new file is in place
   // already, so a failure here is not reported as a failed save.
-  (void)::fsync(save.folder.get());
+  if (flush == Flush::Now) (void)::fsync(save.folder.get());
   m_save.reset();
   return {};
+}
+
+std::string AtomicFile::systemProblem(int error) {
+  m_error = std::error_code(error, std::generic_category());
+  return std::strerror(error);
 }
 
 void AtomicFile::abort() noexcept {
@@ -322,6 +327,13 @@ void AtomicFile::abort() noexcept {
     save.temporary.clear();
   }
   m_save.reset();
+}
+
+std::string FlushFileSystem(const std::filesystem::path& path) {
+  const FileDescriptor any(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!any) return std::strerror(errno);
+  if (::syncfs(any.get()) != 0) return std::strerror(errno);
+  return {};
 }
 
 }  // namespace vostrel

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/posix/file_descriptor.h"
 
 namespace vostrel {
@@ -14,6 +16,8 @@ ReadCall g_readCall = SystemRead;
 }  // namespace detail
 
 namespace {
+
+std::error_code SystemError() { return {errno, std::generic_category()}; }
 
 ReadStatus StatusOfType(mode_t mode) {
   if (S_ISDIR(mode)) return ReadStatus::Folder;
@@ -34,10 +38,13 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   // O_NONBLOCK: a named pipe without a writer opens at once instead of waiting
   // for one, and is refused below; regular files read as usual.
   const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) return {StatusOfUnopened(path)};
+  if (!file) {
+    const std::error_code error = SystemError();
+    return {StatusOfUnopened(path), 0, error};
+  }
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead};
-  if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type};
+  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
+  if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type, 0, {}};
 
   return detail::ReadOpenFile(file.get(), static_cast<std::uint64_t>(info.st_size), limit, buffer);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/windows/error.h"
 #include "platform/windows/handle.h"
 
 namespace vostrel {
@@ -64,57 +65,13 @@ bool ForgetPending(int& slot) {
 
 // --- Small pieces ---
 
-// The texts POSIX gives for the same failures, so that a message reads the
-// same on both systems; the system's own text for the rest.
-std::string Problem(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-      return "No such file or directory";
-    case ERROR_ACCESS_DENIED:
-      return "Permission denied";
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_USER_MAPPED_FILE:
-      return "it is open in another program";
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return "No space left on device";
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return "File exists";
-    case ERROR_FILENAME_EXCED_RANGE:
-      return "File name too long";
-    case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY:
-      return "Invalid file name";
-    case ERROR_WRITE_PROTECT:
-      return "Read-only file system";
-    default:
-      break;
-  }
-  wchar_t* text = nullptr;
-  const DWORD length = ::FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-      reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string problem = length > 0 ? Utf8FromWide(std::wstring_view(text, length)) : std::string();
-  if (text != nullptr) ::LocalFree(text);
-  while (!problem.empty() && (problem.back() == '\n' || problem.back() == '\r' || problem.back() == ' ' ||
-                              problem.back() == '.')) {
-    problem.pop_back();
-  }
-  return problem.empty() ? "Windows error " + std::to_string(error) : problem;
-}
-
 // Why `target` could not be replaced: another program holding it open is
 // named as such, whatever code the move failed with.
-std::string ReplaceProblem(const std::wstring& target, DWORD error) {
+DWORD ReplaceError(const std::wstring& target, DWORD error) {
   const Handle probe(::CreateFileW(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) return Problem(ERROR_SHARING_VIOLATION);
-  return Problem(error);
+  if (!probe && ::GetLastError() == ERROR_SHARING_VIOLATION) return ERROR_SHARING_VIOLATION;
+  return error;
 }
 
 // A short name that no other file in the folder is likely to have.
@@ -175,7 +132,8 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
     if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
       return "it is a symbolic link to a file that does not exist";
     }
-    if (lookError != ERROR_FILE_NOT_FOUND) return Problem(lookError);
+    if (HasOverlongName(file)) return systemProblem(ERROR_FILENAME_EXCED_RANGE);
+    if (lookError != ERROR_FILE_NOT_FOUND) return systemProblem(lookError);
   } else {
     switch (::GetFileType(look.get())) {
       case FILE_TYPE_DISK:
@@ -186,7 +144,7 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
         return "it is a device, not a regular file";
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(look.get(), &info)) return Problem(::GetLastError());
+    if (!::GetFileInformationByHandle(look.get(), &info)) return systemProblem(::GetLastError());
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "it is a folder, not a regular file";
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return "Permission denied (the file is read-only)";
     save.attributes = info.dwFileAttributes;
@@ -196,7 +154,7 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
       for (;;) {
         const DWORD length = ::GetFinalPathNameByHandleW(look.get(), resolved.data(),
                                                          static_cast<DWORD>(resolved.size()), FILE_NAME_NORMALIZED);
-        if (length == 0) return Problem(::GetLastError());
+        if (length == 0) return systemProblem(::GetLastError());
         if (length < resolved.size()) {
           resolved.resize(length);
           break;
@@ -209,7 +167,7 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
     // cannot be replaced: said now rather than after every byte is written.
     const Handle probe(::CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!probe) return Problem(::GetLastError());
+    if (!probe) return systemProblem(::GetLastError());
   }
 
   save.target = file.wstring();
@@ -222,33 +180,34 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
     if (!created) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      if (error == ERROR_ACCESS_DENIED) return "its folder cannot be written: " + Problem(error);
-      return Problem(error);
+      if (error == ERROR_ACCESS_DENIED) return "its folder cannot be written: " + systemProblem(error);
+      return systemProblem(error);
     }
     save.file = std::move(created);
     save.temporary = candidate;
     save.slot = KeepPending(candidate);
     return {};
   }
-  return Problem(ERROR_FILE_EXISTS);
+  return systemProblem(ERROR_FILE_EXISTS);
 }
 
 std::string AtomicFile::write(const void* data, std::size_t size) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
-  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(Problem(::GetLastError()));
+  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(::GetLastError()));
   return {};
 }
 
-std::string AtomicFile::commit() {
+std::string AtomicFile::commit(Flush) {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   Save& save = *m_save;
-  if (!::FlushFileBuffers(save.file.get())) return fail(Problem(::GetLastError()));
-  if (!save.file.reset()) return fail(Problem(::GetLastError()));
+  // Flushed whatever the caller asked: FlushFileSystem cannot do it later.
+  if (!::FlushFileBuffers(save.file.get())) return fail(systemProblem(::GetLastError()));
+  if (!save.file.reset()) return fail(systemProblem(::GetLastError()));
   if (save.replaces) {
     // Hidden, system, not indexed: what the old file was, the new one is.
     const DWORD kept = save.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-    if (kept != 0 && !::SetFileAttributesW(save.temporary.c_str(), kept)) return fail(Problem(::GetLastError()));
+    if (kept != 0 && !::SetFileAttributesW(save.temporary.c_str(), kept)) return fail(systemProblem(::GetLastError()));
   }
   // The handler waits for the move, so the file is either moved or removed.
   bool interrupted = false;
@@ -269,10 +228,16 @@ std::string AtomicFile::commit() {
   }
   if (interrupted) return fail("the save was interrupted");
   if (moveError != ERROR_SUCCESS) {
-    return fail(save.replaces ? ReplaceProblem(save.target, moveError) : Problem(moveError));
+    return fail(systemProblem(static_cast<int>(save.replaces ? ReplaceError(save.target, moveError) : moveError)));
   }
   m_save.reset();
   return {};
+}
+
+std::string AtomicFile::systemProblem(int error) {
+  const auto code = static_cast<DWORD>(error);
+  m_error = std::make_error_code(ConditionOf(code));
+  return TextOf(code);
 }
 
 void AtomicFile::abort() noexcept {
@@ -285,5 +250,9 @@ void AtomicFile::abort() noexcept {
   }
   m_save.reset();
 }
+
+// Flushing a whole volume needs an administrator's rights; every commit has
+// flushed its own file and moved it with write-through instead.
+std::string FlushFileSystem(const std::filesystem::path&) { return {}; }
 
 }  // namespace vostrel

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/windows/error.h"
 #include "platform/windows/handle.h"
 
 namespace vostrel {
@@ -12,7 +13,7 @@ std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count) {
   const DWORD wanted = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
   DWORD got = 0;
   if (!::ReadFile(file, buffer, wanted, &got, nullptr)) {
-    errno = EIO;  // never a stale EINTR: Windows has no interrupted reads to retry
+    errno = static_cast<int>(ConditionOf(::GetLastError()));  // never EINTR: nothing to retry
     return -1;
   }
   return static_cast<std::ptrdiff_t>(got);
@@ -21,6 +22,16 @@ ReadCall g_readCall = SystemRead;
 }  // namespace detail
 
 namespace {
+
+std::error_code SystemError() { return std::make_error_code(ConditionOf(::GetLastError())); }
+
+// What the system said about a path that would not open. A folder does not
+// open as a file: being one is the whole answer, as on POSIX.
+std::error_code UnopenedError(const std::filesystem::path& path, ReadStatus status, std::error_code said) {
+  if (status == ReadStatus::Folder) return {};
+  if (HasOverlongName(path)) return std::make_error_code(std::errc::filename_too_long);
+  return said;
+}
 
 // Why a path could not be opened, as far as it can be looked at.
 ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
@@ -37,12 +48,16 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   // below.
   const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) return {StatusOfUnopened(path)};
+  if (!file) {
+    const std::error_code said = SystemError();  // before the look below asks the system again
+    const ReadStatus status = StatusOfUnopened(path);
+    return {status, 0, UnopenedError(path, status, said)};
+  }
   // A console, NUL, a serial port or a pipe could wait for ever or never end.
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadStatus::NotRegularFile};
+  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadStatus::NotRegularFile, 0, {}};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file.get(), &info)) return {ReadStatus::CannotRead};
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ReadStatus::Folder};
+  if (!::GetFileInformationByHandle(file.get(), &info)) return {ReadStatus::CannotRead, 0, SystemError()};
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ReadStatus::Folder, 0, {}};
 
   const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   return detail::ReadOpenFile(file.get(), fileSize, limit, buffer);

@@ -1,10 +1,16 @@
 #include "app/patcher.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/support/firmware.h"
@@ -93,11 +99,53 @@ TEST_F(PatcherTest, AnUnknownCidShowsTheBoxBeforeTheLogLines) {
   }
 }
 
-TEST_F(PatcherTest, AFileThatCannotBeLoadedShowsOnlyTheErrorBox) {
-  patcher.openFirmware(folder / "missing.bin");
-  EXPECT_EQ(sequence, Lines{"box: File stream Error"});
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "File name not found!");
+TEST_F(PatcherTest, AFileThatCannotBeLoadedShowsOnlyTheErrorBoxAndClearsTheLabel) {
+#ifndef _WIN32
+  const auto unreadable = folder.write("unreadable.bin", firmware);
+  ::chmod(unreadable.c_str(), 0);
+  const auto fifo = folder / "pipe.bin";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+#endif
+  const auto message = [](int error) { return std::generic_category().message(error); };
+  struct Case {
+    std::string name;
+    std::filesystem::path path;
+    std::string box;
+    bool notAsRoot = false;  // root reads every file
+  };
+  const Case cases[] = {
+      {"missing file", folder / "missing.bin", "File name not found!"},
+      {"missing folder", folder / "no folder" / "f.bin", "File name not found!"},
+      {"below a file", firmwarePath / "f.bin", "File name not found!"},
+      {"folder", folder.path(), "File name not found!"},
+      {"name too long", folder / std::string(300, 'n'),
+       "File name not found!\nСлишком длинное имя файла (" + message(ENAMETOOLONG) + ")"},
+#ifdef _WIN32
+      {"device", "NUL", "File cannot be read!"},
+#else
+      {"named pipe", fifo, "File cannot be read!"},
+      {"file the user may not read", unreadable, "File cannot be read!\nНет прав доступа (" + message(EACCES) + ")",
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+#ifndef _WIN32
+    if (c.notAsRoot && ::geteuid() == 0) continue;
+#endif
+    ASSERT_TRUE(patcher.openFirmware(firmwarePath));
+    EXPECT_TRUE(patcher.firmwareLoaded());
+    sequence.clear();
+    boxes.shown.clear();
+
+    EXPECT_FALSE(patcher.openFirmware(c.path));
+    EXPECT_FALSE(patcher.firmwareLoaded());
+    EXPECT_EQ(sequence, (Lines{"box: File stream Error", "label: "}));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, c.box);
+    EXPECT_EQ(boxes.shown[0].icon, BoxIcon::None);
+    EXPECT_EQ(patcher.image.size(), 0u);
+  }
 }
 
 // The example of a patch run: change 0 applies, change 1 finds other bytes.
@@ -357,8 +405,12 @@ TEST_F(PatcherTest, SaveWritesTheWholeImageOverAnyFile) {
   EXPECT_EQ(patcher.image.position(), 0u);
   EXPECT_EQ(test::ReadFile(firmwarePath), firmware);
 
-  EXPECT_NE(patcher.save(folder / "no such folder" / "out.bin"), "");
+  std::error_code error;
+  EXPECT_NE(patcher.save(folder / "no such folder" / "out.bin", &error), "");
+  EXPECT_EQ(error, std::errc::no_such_file_or_directory) << "what the system said comes along";
   EXPECT_FALSE(std::filesystem::exists(folder / "no such folder"));
+  EXPECT_EQ(patcher.save(out, &error), "");
+  EXPECT_FALSE(error);
 }
 
 TEST(PatcherHeader, IsTheLastPathComponentWithoutItsLastExtension) {

@@ -3,15 +3,20 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <optional>
+#include <system_error>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -134,6 +139,71 @@ TEST_F(PatchTest, WithoutALoadedImageEveryChangeIsOutside) {
   EXPECT_EQ(window().patcher().image.size(), 0u) << "nothing is written into a phantom image";
 }
 
+// A load that fails after a good one: the window shows no file, and a save
+// explains that there is nothing to save instead of writing an empty file.
+TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
+  const QString pipe = work.path(QStringLiteral("pipe.bin"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  work.write(QStringLiteral("a folder/inside"), "x");
+  struct Case {
+    const char* name;
+    QString path;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"missing file", work.path(QStringLiteral("missing.bin")), "File name not found!"},
+      {"folder", work.path(QStringLiteral("a folder")), "File name not found!"},
+      {"named pipe", pipe, "File cannot be read!"},
+  };
+  auto* label = find<QLabel>("cidLabel");
+  auto* fileBox = find<QLineEdit>("fileNameBox");
+  auto* saveButton = find<QPushButton>("saveButton");
+  const QString target = work.path(QStringLiteral("out.bin"));
+  prepare();
+  window().patch();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window().fileChosen(firmware);
+    ASSERT_EQ(label->text(), QStringLiteral("CID 49"));
+    ASSERT_TRUE(saveButton->isEnabled());
+
+    dialogs.calls.clear();
+    window().fileChosen(c.path);
+    ASSERT_EQ(dialogs.calls.size(), 1u);
+    EXPECT_EQ(dialogs.calls[0].text, QString::fromUtf8(c.box));
+    EXPECT_EQ(label->text(), QString()) << "no CID: nothing is loaded";
+    EXPECT_EQ(fileBox->text(), QStringLiteral("Имя файла")) << "no file, as at start";
+    EXPECT_TRUE(logLines().isEmpty());
+
+    // The button, and the menu entry the S key runs too.
+    for (const auto& save : {std::function<void()>([&] { QTest::mouseClick(saveButton, Qt::LeftButton); }),
+                             std::function<void()>([&] { window().menuEntry(4)->trigger(); })}) {
+      dialogs.calls.clear();
+      dialogs.files = {target};
+      dialogs.answers = {true};
+      save();
+      ASSERT_EQ(dialogs.calls.size(), 1u) << "no save dialog";
+      EXPECT_EQ(dialogs.calls[0].kind, DialogCall::Kind::Message);
+      EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("Файл прошивки не загружен: сохранять нечего"));
+      EXPECT_EQ(dialogs.calls[0].title, QStringLiteral(" "));
+      EXPECT_EQ(dialogs.calls[0].icon, vostrel::BoxIcon::Information);
+      EXPECT_FALSE(QFileInfo::exists(target)) << "nothing written";
+    }
+    dialogs.files.clear();
+    dialogs.answers.clear();
+  }
+
+  // A good load afterwards shows the file again and saves it.
+  window().fileChosen(firmware);
+  EXPECT_EQ(label->text(), QStringLiteral("CID 49"));
+  EXPECT_EQ(fileBox->text(), firmware);
+  dialogs.calls.clear();
+  dialogs.files = {target};
+  window().save();
+  EXPECT_TRUE(dialogs.callsOf(DialogCall::Kind::Message).empty());
+  EXPECT_EQ(work.read(QStringLiteral("out.bin")), Firmware(kImageSize, kCid49));
+}
+
 TEST_F(PatchTest, SaveDialogProposesTheBuiltNameThenTheLastPath) {
   prepare();
   window().patch();
@@ -209,19 +279,32 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   const QString existing = work.write(QStringLiteral("old.bin"), "old content");
   const QString pipe = work.path(QStringLiteral("pipe.bin"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  const QString readOnly = work.path(QStringLiteral("read-only"));
+  ASSERT_TRUE(QDir().mkpath(readOnly));
+  ::chmod(QFile::encodeName(readOnly).constData(), 0555);
+  const auto system = [](int error) { return QString::fromStdString(std::generic_category().message(error)); };
   struct Case {
     const char* name;
     QString target;
     QByteArray before;  // empty: no regular file there
+    QString why;        // the last part of the box
     bool writeFails = false;
+    bool notAsRoot = false;  // root may write anywhere
   };
   const Case cases[] = {
-      {"existing file, the write fails", existing, "old content", true},
-      {"named pipe", pipe, {}},
-      {"missing folder", work.path(QStringLiteral("no/such/folder/out.bin")), {}},
+      {"existing file, the write fails", existing, "old content", system(EFBIG), true},
+      {"named pipe", pipe, {}, QStringLiteral("it is a named pipe (FIFO), not a regular file")},
+      {"missing folder", work.path(QStringLiteral("no/such/folder/out.bin")), {},
+       QStringLiteral("Папка не найдена (") + system(ENOENT) + QLatin1Char(')')},
+      {"name too long", work.path(QString(300, QLatin1Char('n'))), {},
+       QStringLiteral("Слишком длинное имя файла (") + system(ENAMETOOLONG) + QLatin1Char(')')},
+      {"read-only folder", readOnly + QStringLiteral("/out.bin"), {},
+       QStringLiteral("Нет прав доступа (its folder cannot be written: ") + system(EACCES) + QLatin1Char(')'), false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.notAsRoot && ::geteuid() == 0) continue;
     dialogs.calls.clear();
     dialogs.files = {c.target};
     dialogs.answers = {true};
@@ -232,10 +315,7 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
     }
     const auto boxes = dialogs.callsOf(DialogCall::Kind::Message);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(boxes[0].text.startsWith(QStringLiteral("Образ не сохранён в файл\n") + c.target + QLatin1Char('\n')))
-        << boxes[0].text.toStdString();
-    EXPECT_GT(boxes[0].text.size(), QString(QStringLiteral("Образ не сохранён в файл\n") + c.target).size() + 2)
-        << "and says why";
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Образ не сохранён в файл\n") + c.target + QStringLiteral("\n\n") + c.why);
     EXPECT_EQ(boxes[0].icon, vostrel::BoxIcon::Warning);
     QFile file(c.target);
     if (!c.before.isEmpty()) {

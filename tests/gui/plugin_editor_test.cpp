@@ -1,8 +1,10 @@
 // The plugin editor window: its layout, the hex fields' input rule through
 // real line edits, its save questions, and the help box that opens it.
 
+#include <cerrno>
 #include <functional>
 #include <optional>
+#include <system_error>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,7 +19,6 @@
 
 #include "editor/gui/plugin_editor.h"
 #include "tests/gui/window_test.h"
-#include "text/gui/qt_text.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -248,25 +249,39 @@ TEST_F(PluginEditorTest, SaveDialogProposesTheLastNameAndAsksBeforeReplacing) {
 }
 
 TEST_F(PluginEditorTest, AFailedSaveShowsWhyAndLeavesTheTargetAlone) {
-  const QString target = folder.path(QStringLiteral("a folder.vrx"));
   folder.write(QStringLiteral("a folder.vrx/inside"), "kept");
   Type(field(7), QStringLiteral("10"));
-  dialogs.files = {target};
-  dialogs.answers = {true};
-  editor.create();
+  struct Case {
+    const char* name;
+    QString target;
+    QString why;  // the last part of the box
+  };
+  const Case cases[] = {
+      {"a folder", folder.path(QStringLiteral("a folder.vrx")),
+       QStringLiteral("it is a folder, not a regular file")},
+      {"missing folder", folder.path(QStringLiteral("missing/p.vrx")),
+       QStringLiteral("Папка не найдена (") + QString::fromStdString(std::generic_category().message(ENOENT)) +
+           QLatin1Char(')')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.calls.clear();
+    dialogs.files = {c.target};
+    dialogs.answers = {true};
+    editor.create();
 
-  const std::string why = WritePluginFile(ToPath(target), editor.texts(), false);
-  ASSERT_FALSE(why.empty());
-  const auto boxes = dialogs.callsOf(DialogCall::Kind::Message);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].title, QStringLiteral("Ошибка сохранения"));
-  EXPECT_EQ(boxes[0].text, QStringLiteral("Плагин не сохранён в файл\n") + QDir::toNativeSeparators(target) +
-                               QStringLiteral("\n\n") + QString::fromStdString(why));
-  EXPECT_EQ(boxes[0].icon, vostrel::BoxIcon::Warning);
-  EXPECT_TRUE(QFileInfo(target).isDir());
+    const auto boxes = dialogs.callsOf(DialogCall::Kind::Message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Ошибка сохранения"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Плагин не сохранён в файл\n") + QDir::toNativeSeparators(c.target) +
+                                 QStringLiteral("\n\n") + c.why);
+    EXPECT_EQ(boxes[0].icon, vostrel::BoxIcon::Warning);
+    EXPECT_EQ(field(7)->text(), QStringLiteral("10")) << "the fields stay";
+    EXPECT_EQ(editor.saveName(), c.target);
+  }
+  EXPECT_TRUE(QFileInfo(folder.path(QStringLiteral("a folder.vrx"))).isDir());
   EXPECT_EQ(folder.read(QStringLiteral("a folder.vrx/inside")), QByteArray("kept"));
-  EXPECT_EQ(field(7)->text(), QStringLiteral("10")) << "the fields stay";
-  EXPECT_EQ(editor.saveName(), target);
+  EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("missing"))));
 }
 
 // The help box, from the main window.

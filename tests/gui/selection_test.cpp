@@ -119,7 +119,8 @@ TEST_F(FirmwareTest, AChoiceEnablesTheCommandsEvenWhenTheLoadFails) {
   EXPECT_FALSE(find<QPushButton>("saveButton")->isEnabled());
   for (const int entry : {2, 3, 4}) EXPECT_TRUE(w.menuEntry(entry)->isEnabled()) << entry;
   EXPECT_TRUE(logLines().isEmpty());
-  EXPECT_EQ(find<QLabel>("cidLabel")->text(), QStringLiteral("CID 49")) << "a failed load leaves the label";
+  EXPECT_EQ(find<QLabel>("cidLabel")->text(), QString()) << "a failed load clears the label";
+  EXPECT_EQ(find<QLineEdit>("fileNameBox")->text(), QStringLiteral("Имя файла"));
   ASSERT_EQ(dialogs.calls.size(), 1u);
   EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("File name not found!"));
   EXPECT_EQ(dialogs.calls[0].title, QStringLiteral("File stream Error"));

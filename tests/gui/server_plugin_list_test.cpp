@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -154,6 +155,36 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
     dialogs.calls.clear();
     QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
   }
+}
+
+TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
+  const std::vector<std::string> files = {"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/c.vrx", "W800/R2/d.vrx"};
+  serve(files);
+  MainWindow& w = windowFor(base);
+  // The dialog is pumped between files; cancel once two are done.
+  QTimer poll;
+  std::vector<QString> labels;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+    if (progress == nullptr || !progress->isVisible()) return;
+    if (labels.empty() || labels.back() != progress->labelText()) labels.push_back(progress->labelText());
+    if (progress->value() == 2) progress->cancel();
+  });
+  poll.start(0);
+  w.menuEntry(9)->trigger();
+  poll.stop();
+
+  EXPECT_EQ(notices(), (Notices{{"Update Info", "Загрузка прервана. Загружено файлов: 2"}, {"Update Info", kRestart}}));
+  ASSERT_GE(labels.size(), 2U);
+  EXPECT_EQ(labels.back(), QString::fromStdString("2 / 4\n" + base + files[2]));
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const QString file = QString::fromStdString("Plugins/" + files[i]);
+    EXPECT_EQ(QFile::exists(program.path(file)), i < 2) << files[i];
+    if (i < 2) {
+      EXPECT_EQ(program.read(file), QByteArray::fromStdString("plugin " + files[i]));
+    }
+  }
+  EXPECT_FALSE(w.isVisible()) << "the restart notice still ends the program";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 #include "update/http_transport.h"
+#include "update/system_proxy.h"
 
 namespace vostrel {
 namespace {
@@ -95,6 +96,39 @@ TEST_F(Transport, BypassesCachesNamesItselfAndKeepsTheConnection) {
   EXPECT_EQ(UserAgent().rfind("Vostrel/", 0), 0u);
   const auto peer = [](const std::string& text) { return text.substr(text.find("Peer: ")); };
   EXPECT_EQ(peer(headers), peer(test::ReadFile(second))) << "one connection for both";
+}
+
+TEST_F(Transport, LetsTheCallerRunWhileABodyStalls) {
+  // A window keeps painting through this callback while a slow server waits
+  // (here seconds between the first bytes and the rest).
+  int calls = 0;
+  transport.whileWaiting = [&] { ++calls; };
+  (void)transport.download(server.url("/_slow"), local / "slow");
+  EXPECT_GE(calls, 3);
+}
+
+TEST(SystemProxy, WindowsProxyListsBecomeLibcurlSettings) {
+  const struct {
+    const char* proxy;
+    const char* bypass;
+    const char* scheme;
+    ProxySetting expected;
+  } cases[] = {
+      {"proxy.lan:8080", "", "http", {"proxy.lan:8080", ""}},
+      {"proxy.lan:8080", "", "https", {"proxy.lan:8080", ""}},
+      {"http=web.lan:80;https=secure.lan:443", "", "https", {"secure.lan:443", ""}},
+      {"http=web.lan:80 https=secure.lan:443", "", "http", {"web.lan:80", ""}},
+      {"HTTP=web.lan:80", "", "http", {"web.lan:80", ""}},
+      {"ftp=files.lan:21", "*.corp;x.org", "http", {"", ""}},
+      {"", "*.corp", "http", {"", ""}},
+      {"proxy.lan:8080", "*.corp; x.org;<local>", "http", {"proxy.lan:8080", ".corp,x.org,localhost,127.0.0.1,::1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.proxy) + " | " + c.bypass + " | " + c.scheme);
+    const ProxySetting got = ParseSystemProxy(c.proxy, c.bypass, c.scheme);
+    EXPECT_EQ(got.proxy, c.expected.proxy);
+    EXPECT_EQ(got.noProxy, c.expected.noProxy);
+  }
 }
 
 }  // namespace

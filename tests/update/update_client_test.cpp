@@ -111,6 +111,40 @@ TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
   }
 }
 
+TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
+  // More files than go to the disk in one group; line 1 cannot be put in place
+  // (a folder appears at its name while it waits), line 3 is missing.
+  Names lines;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "K750/R1/p" + std::to_string(i) + ".vrx";
+    lines.push_back(name);
+    if (i != 3) servePlugin(name, "body " + std::to_string(i));
+  }
+  serveLinks(lines);
+  client.beforeLine = [&](const UpdateProgress& progress) {
+    if (progress.done == 2) fs::create_directories(plugins() / lines[1] / "blocker");
+    return true;
+  };
+  Names announced;
+  client.onFetched = [&](const std::string& file) {
+    announced.push_back(file);
+    const std::string number = file.substr(file.find("/p") + 2, file.size() - file.find("/p") - 6);
+    EXPECT_EQ(test::ReadFile(plugins() / file), "body " + number) << "announced before it was in place";
+  };
+  const UpdateSummary summary = run();
+  Names expected = lines;
+  expected.erase(expected.begin() + 3);
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(summary.fetched, expected);
+  EXPECT_EQ(announced, expected);
+  ASSERT_EQ(summary.failures.size(), 2u);
+  EXPECT_EQ(summary.failures[0].url, base + lines[1]);
+  EXPECT_NE(summary.failures[0].reason.find("cannot write the file"), std::string::npos) << summary.failures[0].reason;
+  EXPECT_EQ(summary.failures[1].url, base + lines[3]);
+  EXPECT_EQ(summary.failures[1].reason, "HTTP status 404");
+  EXPECT_TRUE(fs::is_directory(plugins() / lines[1] / "blocker"));
+}
+
 TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
   test::TempFolder outside;
   outside.write("target.vrx", "keep");

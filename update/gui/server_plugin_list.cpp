@@ -8,6 +8,8 @@
 #include <QHideEvent>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTreeWidget>
 
 #include "platform/file_reader.h"
@@ -54,17 +56,19 @@ std::string ListFailureText(const std::string& url, const DownloadResult& result
 }
 
 std::string UpdateReport(const UpdateSummary& summary) {
-  std::string text;
+  std::vector<std::string> lines;
   if (summary.cancelled) {
-    text = "Загрузка прервана. Загружено файлов: " + std::to_string(summary.fetched.size()) + "\n";
+    lines.push_back("Загрузка прервана. Загружено файлов: " + std::to_string(summary.fetched.size()));
   }
   if (!summary.failures.empty()) {
-    if (!text.empty()) text += "\n";
-    text += "Не загружено:\n";
+    if (!lines.empty()) lines.emplace_back();
+    lines.emplace_back("Не загружено:");
     for (const UpdateFailure& failure : summary.failures) {
-      text += Cp1251ToUtf8(failure.url) + ": " + failure.reason + "\n";
+      lines.push_back(Cp1251ToUtf8(failure.url) + ": " + failure.reason);
     }
   }
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
   return text;
 }
 
@@ -87,6 +91,12 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setAutoFillBackground(true);
   m_tree->setBackgroundRole(QPalette::Base);
+  // The classic style draws the lines between items and the +/- buttons that
+  // the other styles leave out.
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    classic->setParent(m_tree);
+    m_tree->setStyle(classic);
+  }
 
   m_downloadAll = new QPushButton(Utf8(update_text::kDownloadAll), this);
   m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
@@ -155,17 +165,21 @@ void ServerPluginList::fullUpdate() {
 
   // Repaints and the cancel button are served between files.
   m_client.beforeLine = [&progress](const UpdateProgress& step) {
-    progress.setMaximum(static_cast<int>(step.total));
-    progress.setValue(static_cast<int>(step.done));
     progress.setLabelText(QStringLiteral("%1 / %2\n%3")
                               .arg(step.done)
                               .arg(step.total)
                               .arg(Utf8(Cp1251ToUtf8(step.url))));
+    // Last: a modal dialog serves events in setValue, and paints the label set.
+    progress.setMaximum(static_cast<int>(step.total));
+    progress.setValue(static_cast<int>(step.done));
     QCoreApplication::processEvents();
     return !progress.wasCanceled();
   };
+  // A slow file does not freeze the dialog; a cancel still waits for its end.
+  m_client.whileFetching = [] { QCoreApplication::processEvents(); };
   const UpdateSummary summary = m_client.fullUpdate();
   m_client.beforeLine = nullptr;
+  m_client.whileFetching = nullptr;
   progress.close();
 
   if (!summary.listFetched) {
@@ -174,7 +188,10 @@ void ServerPluginList::fullUpdate() {
     return;
   }
   if (const std::string report = UpdateReport(summary); !report.empty()) {
-    m_boxes.showMessage(report, update_text::kError, summary.failures.empty() ? BoxIcon::Information : BoxIcon::Warning);
+    // A cancel alone is news, not an error.
+    const bool failed = !summary.failures.empty();
+    m_boxes.showMessage(report, failed ? update_text::kError : update_text::kUpdateInfo,
+                        failed ? BoxIcon::Warning : BoxIcon::Information);
   }
   m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
   emit quitRequested();
