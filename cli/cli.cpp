@@ -186,7 +186,7 @@ class StderrBoxes final : public MessageBoxes {
     while (!text.empty()) {
       const auto end = text.find('\n');
       Print(m_err, " ");
-      Print(m_err, TrimBlanks(text.substr(0, end)));
+      Print(m_err, Shown(TrimBlanks(text.substr(0, end))));
       if (end == std::string_view::npos) break;
       text.remove_prefix(end + 1);
     }
@@ -395,7 +395,7 @@ int Update(const std::vector<std::string>& args, const std::filesystem::path& pr
     return kUsageOrFileError;
   }
   for (const UpdateFailure& failure : summary.failures) {
-    PrintLine(err, "vostrel-cli: " + Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+    PrintLine(err, "vostrel-cli: " + Shown(Cp1251ToUtf8(failure.url)) + ": " + failure.reason);
   }
   return summary.failures.empty() ? kAllApplied : kSomeNotApplied;
 }
@@ -411,7 +411,9 @@ int Publish(const std::vector<std::string>& args, Output& out, std::FILE* err) {
   const PublishResult result = vostrel::Publish(args[0], args[1], args[2]);
   for (const std::string& file : result.published) out.line(file);
   out.flush();
-  for (const PublishSkip& skip : result.skipped) PrintLine(err, "vostrel-cli: left out " + skip.path + ": " + skip.reason);
+  for (const PublishSkip& skip : result.skipped) {
+    PrintLine(err, "vostrel-cli: left out " + Shown(skip.path) + ": " + skip.reason);
+  }
   if (!result.problem.empty()) {
     PrintLine(err, "vostrel-cli: " + result.problem);
     return kUsageOrFileError;
