@@ -312,7 +312,8 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   }
 
   PluginCatalogue catalogue(root);
-  // Set only for the level asked for: the levels above are passed through.
+  // Only the level asked for reports a folder it cannot list; the levels above
+  // are only passed through.
   bool unreadable = false;
   const auto reportUnreadable = [&](const std::filesystem::path& folder, const std::string& reason) {
     out.flush();
