@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -19,9 +20,11 @@ std::filesystem::path ProgramFolder(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away (`| head`) makes writes to stdout fail instead of
+  // killing the program: the run and the save finish, and Run reports it.
+  std::signal(SIGPIPE, SIG_IGN);
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
-  return std::fflush(stdout) == 0 ? status : vostrel::cli::kUsageOrFileError;
+  return vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
 }

@@ -1,5 +1,7 @@
 #include "app/gui/main_window.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +22,7 @@
 
 #include "app/gui/file_type_registration.h"
 #include "app/gui/gradient_menu_style.h"
+#include "app/gui/guarded.h"
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/single_instance.h"
@@ -150,7 +153,7 @@ void MainWindow::buildControls() {
   boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Active, QPalette::Base));
   m_fileNameBox->setPalette(boxPalette);
 
-  m_picker = new PluginPicker(m_patcher.catalogue, m_client);
+  m_picker = new PluginPicker(m_patcher.catalogue, m_dialogs, m_client);
   m_picker->onRowSelected = [this] { expand(); };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
@@ -169,7 +172,8 @@ void MainWindow::buildControls() {
   }
   m_log->setPalette(logPalette);
   m_log->viewport()->installEventFilter(this);
-  connect(m_log, &QListView::doubleClicked, this, [this](const QModelIndex& index) { openLogLine(index.row()); });
+  connect(m_log, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { Guarded(m_dialogs, [&] { openLogLine(index.row()); }); });
 
   const auto button = [this](const char* name, const char* text, int left) {
     auto* result = new QPushButton(Utf8(text), m_client);
@@ -183,9 +187,11 @@ void MainWindow::buildControls() {
   m_saveButton = button("saveButton", ui_text::kSaveButton, 420);
   m_patchButton->setEnabled(false);
   m_saveButton->setEnabled(false);
-  connect(m_openButton, &QPushButton::clicked, this, &MainWindow::openFirmware);
-  connect(m_patchButton, &QPushButton::clicked, this, &MainWindow::patch);
-  connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::save);
+  for (const auto& [button, handler] : {std::pair{m_openButton, &MainWindow::openFirmware},
+                                       std::pair{m_patchButton, &MainWindow::patch},
+                                       std::pair{m_saveButton, &MainWindow::save}}) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { Guarded(m_dialogs, [&] { (this->*handler)(); }); });
+  }
 }
 
 void MainWindow::buildMenu() {
@@ -236,7 +242,7 @@ void MainWindow::runStartUpActions() {
 }
 
 void MainWindow::run(const Command& command) {
-  if (command.handler != nullptr) (this->*command.handler)();
+  if (command.handler != nullptr) Guarded(m_dialogs, [&] { (this->*command.handler)(); });
 }
 
 void MainWindow::runMenuEntry(int index) {
@@ -389,7 +395,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Loaded after the drop has ended: a load may show a modal box, which must
   // not run inside the platform's drag and drop.
   QTimer::singleShot(0, this, [this, files] {
-    for (const QString& file : files) fileChosen(file);
+    Guarded(m_dialogs, [&] {
+      for (const QString& file : files) fileChosen(file);
+    });
   });
 }
 
