@@ -41,7 +41,8 @@ constexpr std::string_view kListHelp =
     "one line per plugin file: file name, description, author, porter and\n"
     "details, separated by tabs.\n"
     "\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n";
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n";
 
 constexpr std::string_view kUpdateHelp =
     "Usage: vostrel-cli update [--base-url URL] [--plugins DIR]\n"
@@ -52,7 +53,8 @@ constexpr std::string_view kUpdateHelp =
     "\n"
     "  --base-url URL  the server's base URL (default: the one built in, or the\n"
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed, 2 usage error or\n"
     "the list could not be fetched.\n";

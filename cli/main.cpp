@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plugins_home.h"
 #include "cli/cli.h"
 
 namespace {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   std::vector<std::string> args(argv + 1, argv + argc);
-  const int status = vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
+  // Plugins beside the program, or in the user's data folder once installed.
+  const int status = vostrel::cli::Run(args, vostrel::PluginsParent(ProgramFolder(argv[0])), stdout, stderr);
   return std::fflush(stdout) == 0 ? status : vostrel::cli::kUsageOrFileError;
 }

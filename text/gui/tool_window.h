@@ -2,10 +2,13 @@
 // What every secondary window of the program shares (header only; any gui/
 // half may include it): a fixed tool window with only a close box, the
 // button-face background and the program's font. Closing hides it without
-// ending the program.
+// ending the program. Windows that start in the middle of the screen are put
+// there by MoveToScreenCentre.
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPalette>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 
@@ -22,6 +25,15 @@ inline void SetUpToolWindow(QWidget& window, const QString& caption, const QFont
   window.setPalette(face);
   window.setAutoFillBackground(true);
   window.setFont(font);
+}
+
+// Places a window of the given outer size in the middle of the primary screen
+// (integer halves).
+inline void MoveToScreenCentre(QWidget& window, int width, int height) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    window.move(area.x() + area.width() / 2 - width / 2, area.y() + area.height() / 2 - height / 2);
+  }
 }
 
 }  // namespace vostrel::gui

@@ -18,6 +18,11 @@
 //   serverlistshot=FILE.png  open the server plugin list twice (the first
 //                    closing fetches the server's tree), save a picture of the
 //                    second opening with its items expanded, close it
+//   aboutshot=FILE.png  open the About box, save a picture of it, close it
+//   splashshot=FILE.png  wait until the splash has faded to half, then save
+//                    a picture of the screen around it (the windows below
+//                    show through where it is cut out and, with a
+//                    compositing manager, through its fading); first step only
 //   quit             close the window (the tool ends)
 //
 // Example:
@@ -36,15 +41,20 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "about/gui/about_box.h"
+#include "about/gui/splash_window.h"
 #include "app/gui/main_window.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/program.h"
@@ -72,7 +82,8 @@ const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
                              QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
-                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("quit")};
+                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
+                             QStringLiteral("splashshot"), QStringLiteral("quit")};
 
 bool Fail(const QString& message) {
   std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
@@ -180,6 +191,29 @@ bool RunStep(MainWindow& window, const Step& step) {
     });
     window.showServerPluginList();
     if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("aboutshot")) {
+    vostrel::AboutBox& about = window.aboutBox();
+    bool saved = false;
+    QTimer::singleShot(0, &about, [&about, &saved, value] {
+      saved = about.grab().save(value, "PNG");
+      about.close();
+    });
+    window.showAbout();
+    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+  } else if (name == QLatin1String("splashshot")) {
+    vostrel::SplashWindow& splash = window.splash();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (!splash.isVisible() || splash.opacity() <= vostrel::SplashFade::kOpaque / 2) loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    if (!splash.isVisible()) return Fail(QStringLiteral("the splash closed before it faded to half"));
+    constexpr int kMargin = 40;
+    const QRect around = splash.frameGeometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const QPixmap screen = splash.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
+    if (screen.isNull() || !screen.save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("quit")) {
     window.close();
   }
