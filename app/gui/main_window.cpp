@@ -43,15 +43,6 @@ namespace vostrel::gui {
 
 namespace {
 
-// "MS Sans Serif" 8 where it exists; elsewhere its metric stand-in, sized so
-// that a character cell is 14 pixels high as there.
-QFont UiFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-  font.setPixelSize(12);
-  return font;
-}
-
 QIcon ProgramIcon() {
   QIcon icon;
   for (const int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/vostrel/vostrel-%1.png").arg(size));
@@ -91,17 +82,17 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(Utf8(ui_text::kCaption));
   setWindowIcon(ProgramIcon());
-  setFont(UiFont());
+  setFont(WindowFont());
   buildControls();
   m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
   m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
-  m_editor = new vostrel::PluginEditor(m_dialogs, UiFont(), this);
+  m_editor = new vostrel::PluginEditor(m_dialogs, WindowFont(), this);
   // Updates go to the catalogue's folder.
   m_serverList =
-      new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", UiFont(), this);
+      new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", WindowFont(), this);
   // The full update ends the program, as the menu's Выход does.
   connect(m_serverList, &vostrel::ServerPluginList::quitRequested, this, &MainWindow::close);
-  m_about = new vostrel::AboutBox(UiFont(), this);
+  m_about = new vostrel::AboutBox(WindowFont(), this);
   m_splash = new vostrel::SplashWindow(this);
   m_splash->show();
   buildMenu();
@@ -197,7 +188,7 @@ void MainWindow::buildMenu() {
   m_logMenuStyle = new GradientMenuStyle(GradientMenuStyle::kGrey);
   m_logMenuStyle->setParent(this);
 
-  m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, UiFont(), [this](const Command& command) { run(command); });
+  m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, WindowFont(), [this](const Command& command) { run(command); });
 }
 
 void MainWindow::wirePatcher() {
@@ -349,7 +340,7 @@ void MainWindow::showLogMenu(const QPoint& globalPosition) {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("logMenu"));
   menu.setStyle(m_logMenuStyle);
-  menu.setFont(UiFont());
+  menu.setFont(WindowFont());
   QAction* clear = menu.addAction(Utf8(ui_text::kClearLog));
   clear->setObjectName(QStringLiteral("logMenuClear"));
   if (menu.exec(globalPosition) == clear) clearLog();

@@ -19,16 +19,10 @@
 #include "about/gui/about_box.h"
 #include "about/gui/splash_window.h"
 #include "about/splash_shape.h"
+#include "text/gui/tool_window.h"
 
 namespace vostrel {
 namespace {
-
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-  font.setPixelSize(12);
-  return font;
-}
 
 QPoint ScreenCentreFor(int width, int height) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -54,7 +48,7 @@ class AboutBoxTest : public ::testing::Test {
   }
 
   std::vector<QUrl> opened;
-  AboutBox box{WindowFont(), nullptr, [this](const QUrl& site) { opened.push_back(site); }};
+  AboutBox box{gui::WindowFont(), nullptr, [this](const QUrl& site) { opened.push_back(site); }};
 };
 
 TEST_F(AboutBoxTest, IsAFixedModalToolWindowInTheMiddleOfTheScreen) {

@@ -1,7 +1,7 @@
 #pragma once
 // What every secondary window of the program shares (header only; any gui/
 // half may include it): a fixed tool window with only a close box, the
-// button-face background and the program's font. Closing hides it without
+// button-face background and the program's font (WindowFont). Closing hides it without
 // ending the program. Windows that start in the middle of the screen are put
 // there by MoveToScreenCentre.
 
@@ -13,6 +13,15 @@
 #include <QWidget>
 
 namespace vostrel::gui {
+
+// The program's window font: "MS Sans Serif" 8 where it exists; elsewhere its
+// metric stand-in, sized so that a character cell is 14 pixels high as there.
+inline QFont WindowFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  font.setPixelSize(12);
+  return font;
+}
 
 inline constexpr Qt::WindowFlags kToolWindowFlags =
     Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;

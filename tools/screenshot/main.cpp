@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -89,6 +90,18 @@ bool Fail(const QString& message) {
   std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
   QCoreApplication::exit(kStepFailed);
   return false;
+}
+
+// Opens `shown` modally with `open`, saves its picture to `file` once it is
+// up, and closes it.
+bool ShootWhileOpen(QWidget& shown, const QString& file, const std::function<void()>& open) {
+  bool saved = false;
+  QTimer::singleShot(0, &shown, [&shown, &saved, file] {
+    saved = shown.grab().save(file, "PNG");
+    shown.close();
+  });
+  open();
+  return saved || Fail(QStringLiteral("cannot write ") + file);
 }
 
 QTreeWidgetItem* PluginRow(QTreeWidget& table, const QString& name) {
@@ -172,34 +185,15 @@ bool RunStep(MainWindow& window, const Step& step) {
     field->insert(value.section(QLatin1Char(':'), 1));
   } else if (name == QLatin1String("editorshot")) {
     PluginEditor& editor = window.pluginEditor();
-    bool saved = false;
-    QTimer::singleShot(0, &editor, [&editor, &saved, value] {
-      saved = editor.grab().save(value, "PNG");
-      editor.close();
-    });
-    editor.open();
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    if (!ShootWhileOpen(editor, value, [&editor] { editor.open(); })) return false;
   } else if (name == QLatin1String("serverlistshot")) {
     vostrel::ServerPluginList& list = window.serverPluginList();
     QTimer::singleShot(0, &list, [&list] { list.close(); });
     window.showServerPluginList();
-    bool saved = false;
-    QTimer::singleShot(0, &list, [&list, &saved, value] {
-      list.findChild<QTreeWidget*>(QStringLiteral("serverTree"))->expandAll();
-      saved = list.grab().save(value, "PNG");
-      list.close();
-    });
-    window.showServerPluginList();
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    list.findChild<QTreeWidget*>(QStringLiteral("serverTree"))->expandAll();
+    if (!ShootWhileOpen(list, value, [&window] { window.showServerPluginList(); })) return false;
   } else if (name == QLatin1String("aboutshot")) {
-    vostrel::AboutBox& about = window.aboutBox();
-    bool saved = false;
-    QTimer::singleShot(0, &about, [&about, &saved, value] {
-      saved = about.grab().save(value, "PNG");
-      about.close();
-    });
-    window.showAbout();
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    if (!ShootWhileOpen(window.aboutBox(), value, [&window] { window.showAbout(); })) return false;
   } else if (name == QLatin1String("splashshot")) {
     vostrel::SplashWindow& splash = window.splash();
     QEventLoop loop;
