@@ -397,10 +397,10 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   };
   const Case cases[] = {
       {"pictures",
-       {"open=firmware.bin", "phone=PhoneA", "tick=all", "patch", "shot=main.png", "block=h00000020",
-        "hexshot=hex.png", "quit"},
+       {"open=firmware.bin", "phone=PhoneA", "tick=all", "splashshot=splash.png", "patch", "shot=main.png",
+        "block=h00000020", "hexshot=hex.png", "aboutshot=about.png", "quit"},
        0,
-       {"main.png", "hex.png"},
+       {"main.png", "hex.png", "splash.png", "about.png"},
        ""},
       {"a step that cannot be done", {"phone=PhoneB", "shot=never.png", "quit"}, 3, {}, "no phone PhoneB"},
       {"not a step", {"shot=never.png", "click=open"}, 2, {}, "unknown step click=open"},
@@ -425,6 +425,9 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/main.png"))).width(),
             MainWindow::ClientSize(MainWindow::kHeight).width());
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/hex.png"))).width(), vostrel::HexViewer::kClientWidth);
+  EXPECT_EQ(QImage(root.path(QStringLiteral("work/about.png"))).size(), vostrel::AboutBox::ClientSize());
+  // The screen around the splash, which it covers in the middle.
+  EXPECT_GT(QImage(root.path(QStringLiteral("work/splash.png"))).width(), vostrel::SplashWindow::kWidth);
   EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("data")))) << "nothing registered into the given home";
 }
 

@@ -22,7 +22,8 @@
 //   splashshot=FILE.png  wait until the splash has faded to half, then save
 //                    a picture of the screen around it (the windows below
 //                    show through where it is cut out and, with a
-//                    compositing manager, through its fading); first step only
+//                    compositing manager, through its fading); it fades one
+//                    second after start, so the steps before it must be quick
 //   quit             close the window (the tool ends)
 //
 // Example:
@@ -204,6 +205,10 @@ bool RunStep(MainWindow& window, const Step& step) {
     poll.start(5);
     loop.exec();
     if (!splash.isVisible()) return Fail(QStringLiteral("the splash closed before it faded to half"));
+    // The compositing manager draws a new opacity some time later.
+    constexpr int kSettleMilliseconds = 40;
+    QTimer::singleShot(kSettleMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
     constexpr int kMargin = 40;
     const QRect around = splash.frameGeometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
     const QPixmap screen = splash.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
