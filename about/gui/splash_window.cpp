@@ -47,13 +47,21 @@ SplashWindow::SplashWindow(QWidget* parent)
 
 void SplashWindow::fadeOut() {
   m_fade.start();
-  setWindowOpacity(1.0);
+  showOpacity();
   m_fadeTimer.start();
 }
 
 void SplashWindow::step() {
   if (!m_fade.step()) m_fadeTimer.stop();
+  showOpacity();
+}
+
+void SplashWindow::showOpacity() {
   setWindowOpacity(m_fade.opacity() / double{SplashFade::kOpaque});
+  // Under X11 Qt hands the new opacity to the display server only when it
+  // next flushes its requests, which a repaint does; without one the fade
+  // would wait for some other event.
+  update();
 }
 
 void SplashWindow::paintEvent(QPaintEvent*) {

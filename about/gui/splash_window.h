@@ -42,6 +42,7 @@ class SplashWindow final : public QWidget {
 
  private:
   void step();
+  void showOpacity();
 
   QImage m_picture;
   SplashFade m_fade;

@@ -29,6 +29,18 @@ QPoint ScreenCentreFor(int width, int height) {
   return {screen.width() / 2 - width / 2, screen.height() / 2 - height / 2};
 }
 
+// Counts the paint events of the object it filters.
+class PaintCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
 class AboutBoxTest : public ::testing::Test {
  protected:
   template <class T>
@@ -229,6 +241,11 @@ TEST(SplashWindowTest, ItsShapeIsTheEmblemWithoutTheWhiteAround) {
 TEST(SplashWindowTest, FadesOutInTwentySixStepsOfTwentyMilliseconds) {
   SplashWindow splash;
   splash.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+  // Each step repaints the window: under X11 that is what sends the new
+  // opacity to the display server.
+  PaintCounter paints;
+  splash.installEventFilter(&paints);
   splash.fadeOut();
   EXPECT_TRUE(splash.fading());
   EXPECT_EQ(splash.windowOpacity(), 1.0);
@@ -248,6 +265,7 @@ TEST(SplashWindowTest, FadesOutInTwentySixStepsOfTwentyMilliseconds) {
   EXPECT_EQ(splash.windowOpacity(), 0.0);
   EXPECT_GE(steps.size(), 2u);
   for (std::size_t i = 1; i < steps.size(); ++i) EXPECT_LT(steps[i], steps[i - 1]);
+  EXPECT_GE(paints.count, 2);
   EXPECT_TRUE(splash.isVisible()) << "fading does not close it";
   splash.close();
   EXPECT_FALSE(splash.isVisible());

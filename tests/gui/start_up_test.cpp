@@ -151,6 +151,15 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
       EXPECT_EQ(action->icon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
     }
   }
+  // The pictures are drawn for 16 x 16, in 32-bit colour with transparency.
+  for (const Command& command : MainMenuTemplate()) {
+    if (command.picture == nullptr) continue;
+    SCOPED_TRACE(command.picture);
+    const QImage picture(QString::fromUtf8(command.picture));
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(picture.depth(), 32);
+  }
 
   // Three menus, each holding the entries up to the next one.
   const QList<QAction*> top = w.menuBar()->actions();
