@@ -52,7 +52,8 @@ constexpr std::string_view kListHelp =
     "details, separated by tabs. Control characters in names and texts are\n"
     "shown as \\xHH.\n"
     "\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n"
     "\n"
     "Exit status: 0 listed, 2 usage error or a folder that is missing or\n"
     "cannot be listed.\n";
@@ -66,7 +67,8 @@ constexpr std::string_view kUpdateHelp =
     "\n"
     "  --base-url URL  the server's base URL (default: the one built in, or the\n"
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed, 2 usage error or\n"
     "the list could not be fetched.\n";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/plugins_home.h"
 #include "cli/cli.h"
 
 namespace {
@@ -26,5 +27,6 @@ int main(int argc, char** argv) {
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   std::vector<std::string> args(argv + 1, argv + argc);
-  return vostrel::cli::Run(args, ProgramFolder(argv[0]), stdout, stderr);
+  // Plugins beside the program, or in the user's data folder once installed.
+  return vostrel::cli::Run(args, vostrel::PluginsParent(ProgramFolder(argv[0])), stdout, stderr);
 }
