@@ -20,6 +20,10 @@ void AppendOutcomeWords(std::string& line, const ChangeOutcome& outcome) {
     case ChangeResult::NoSuchOffset:
       line += " ... No such offset";
       break;
+    case ChangeResult::Malformed:
+      line += " ... ";
+      line += FaultWords(outcome.fault);
+      break;
   }
 }
 

@@ -15,7 +15,7 @@ constexpr std::size_t kStartLength = 8;
 
 OpenBlockResult OpenBlock(const LogEntry* selected, FirmwareImage& image) {
   OpenBlockResult result;
-  if (selected == nullptr || !selected->change) return result;
+  if (selected == nullptr || !selected->change || *selected->change == ChangeResult::Malformed) return result;
   // Counted in characters: the text came from single-byte text.
   if (Utf8ToCp1251(selected->offsetText).size() != kStartLength) return result;
   if (*selected->change == ChangeResult::NoSuchOffset) {

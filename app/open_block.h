@@ -3,7 +3,7 @@
 //
 // Only a change's result line opens anything, and only when its Offset text
 // has exactly eight characters (the block's start as the hex viewer shows
-// it). The hidden hex text holds the bytes found at the offset when the
+// it); a malformed change's line opens nothing, as its data names no block. The hidden hex text holds the bytes found at the offset when the
 // change was tried; their count is the block's size. The block shown holds
 // those bytes as they are in the image now: an applied change shows the bytes
 // written, a "Not Found" one the bytes that did not match.

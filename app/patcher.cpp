@@ -78,6 +78,7 @@ void Patcher::wire() {
   applier.Of = [this] { return runner.OfDig().value_or(0); };
   applier.Stream = [this]() -> FirmwareImage& { return image; };
   applier.Conf_ = [this] { return runner.Confed1_(); };
+  applier.Fault = [this] { return runner.Fault(); };
   applier.Pos = [this](std::uint64_t position) { image.doPosition(position); };
   applier.onReplace = [this](const ChangeTag& tag) { changeDone(tag, ChangeResult::Applied); };
   applier.onEvent4 = [this](const ChangeTag& tag) {
@@ -87,6 +88,10 @@ void Patcher::wire() {
   applier.SizeError = [this](const ChangeTag& tag) {
     counter.notFound();
     changeDone(tag, ChangeResult::NoSuchOffset);
+  };
+  applier.onMalformed = [this](const ChangeTag& tag, ChangeFault fault) {
+    counter.notFound();
+    changeDone(tag, ChangeResult::Malformed, fault);
   };
 
   counter.SStr = [this]() -> const std::string& { return runner.SD(); };
@@ -113,9 +118,11 @@ void Patcher::patch(const std::vector<std::string>& tickedNames) {
   for (const std::string& name : tickedNames) catalogue.Checked(name);
 }
 
-void Patcher::runPlugin(const std::string& path) {
+void Patcher::runPlugin(const std::string& path) { runPlugin(path, PluginFile(PathFromUtf8(path))); }
+
+void Patcher::runPlugin(const std::string& path, PluginFile plugin) {
   counter.notM1();
-  runner.StorePlNm(PathFromUtf8(path));
+  runner.StorePlNm(PathFromUtf8(path), std::move(plugin));
   // The run goes on as for a file without keys either way.
   if (WarnsAboutRead(runner.readStatus())) {
     m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,
@@ -140,13 +147,18 @@ void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
   }
 }
 
-void Patcher::changeDone(const ChangeTag& tag, ChangeResult result) {
+void Patcher::changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault) {
   ChangeOutcome outcome;
   outcome.result = result;
+  outcome.fault = fault;
   if (const auto& offset = runner.Of()) outcome.offsetText = *offset;
   outcome.offset = runner.OfDig().value_or(0);
   outcome.expected = runner.SD();
-  if (const auto& hex = image.HexFromFile(); hex && result != ChangeResult::NoSuchOffset) outcome.found = *hex;
+  // Bytes were found only where the change was compared.
+  if (const auto& hex = image.HexFromFile();
+      hex && (result == ChangeResult::Applied || result == ChangeResult::NotFound)) {
+    outcome.found = *hex;
+  }
   outcome.bytes = counter.Result();
 
   m_tally.count(result);
@@ -175,6 +187,9 @@ void PatchTally::count(ChangeResult result) noexcept {
       break;
     case ChangeResult::NoSuchOffset:
       ++outside;
+      break;
+    case ChangeResult::Malformed:
+      ++malformed;
       break;
   }
 }

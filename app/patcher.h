@@ -48,9 +48,12 @@ struct PatchTally {
   std::int64_t applied = 0;
   std::int64_t notFound = 0;
   std::int64_t outside = 0;
+  std::int64_t malformed = 0;
   std::int64_t skipped = 0;
   void count(ChangeResult result) noexcept;
-  [[nodiscard]] bool allApplied() const noexcept { return notFound == 0 && outside == 0 && skipped == 0; }
+  [[nodiscard]] bool allApplied() const noexcept {
+    return notFound == 0 && outside == 0 && malformed == 0 && skipped == 0;
+  }
 };
 
 class Patcher {
@@ -83,6 +86,8 @@ class Patcher {
   void patch(const std::vector<std::string>& tickedNames);
   // The plugin run for one plugin file.
   void runPlugin(const std::string& path);
+  // The same for a plugin already read from path.
+  void runPlugin(const std::string& path, PluginFile plugin);
 
   // Writes the whole image to path through an AtomicFile: the old file stays
   // as it was unless every byte was written. Returns an empty string on
@@ -106,7 +111,7 @@ class Patcher {
   void wire();
   void changeStep(const ChangeTag& tag);
   void writeHeaderIfAsked(const ChangeTag& tag);
-  void changeDone(const ChangeTag& tag, ChangeResult result);
+  void changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault = ChangeFault::None);
 
   MessageBoxes& m_boxes;
   PatchTally m_tally;

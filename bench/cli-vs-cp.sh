@@ -48,33 +48,20 @@ while [[ $# -gt 0 ]]; do
 done
 
 die() { echo "cli-vs-cp.sh: $*" >&2; exit 2; }
+# shellcheck source=bench/common.sh
+source "$repo/bench/common.sh"
 
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "-n needs a positive number"
 for n in $changes; do
   [[ "$n" =~ ^[1-9][0-9]*$ && "$n" -le 1000000 ]] || die "--changes needs numbers from 1 to 1000000"
 done
-for tool in python3 cp xxd xdelta3 /usr/bin/time; do
-  command -v "$tool" >/dev/null || die "$tool is missing (scripts/install-deps installs it)"
-done
+require_tools python3 cp xxd xdelta3 /usr/bin/time
 if [[ $with_bsdiff == 1 ]]; then
   command -v bsdiff >/dev/null && command -v bspatch >/dev/null || die "bsdiff/bspatch are missing"
 fi
 
-if [[ -z "$cli" ]]; then
-  cli="$repo/build/release/bin/vostrel-cli"
-  if [[ ! -x "$cli" ]]; then
-    echo "Building vostrel-cli with the release preset ..." >&2
-    (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target vostrel-cli -j2 >/dev/null)
-  fi
-fi
-[[ -x "$cli" ]] || die "no vostrel-cli at $cli"
-cli="$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")"
-
-work="$(mktemp -d "${TMPDIR:-/tmp}/vostrel-cli-vs-cp.XXXXXX")"
-cleanup() {
-  if [[ $keep == 1 ]]; then echo "Data kept in $work" >&2; else rm -rf "$work"; fi
-}
-trap cleanup EXIT
+cli="$(resolve_cli "$cli")"
+make_workspace cli-vs-cp
 
 status=0
 python3 - "$work" "$cli" "$runs" "$with_bsdiff" "$interleave" $changes <<'PYTHON' || status=$?

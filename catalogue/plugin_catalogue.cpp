@@ -12,31 +12,6 @@ namespace vostrel {
 
 namespace {
 
-struct Entry {
-  std::string name;
-  bool folder = false;
-  bool plainFile = false;
-};
-
-// The entries of one folder, without those starting with '.'; empty when the
-// folder is missing or unreadable.
-std::vector<Entry> ListFolder(const std::filesystem::path& folder) {
-  std::vector<Entry> entries;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    Entry entry;
-    entry.name = Utf8FromPath(it->path().filename());
-    if (entry.name.empty() || entry.name.front() == '.') continue;
-    std::error_code typeError;
-    entry.folder = it->is_directory(typeError);
-    entry.plainFile = !entry.folder && it->is_regular_file(typeError);
-    entries.push_back(std::move(entry));
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return LessFolded(a.name, b.name); });
-  return entries;
-}
-
 bool IsPluginName(std::string_view name) {
   return name.size() >= 4 && EqualsFolded(name.substr(name.size() - 4), ".vrx");
 }
@@ -55,11 +30,31 @@ std::filesystem::path AppendBackslashPath(const std::filesystem::path& base, std
   return result;
 }
 
+std::vector<PluginCatalogue::Entry> PluginCatalogue::list(const std::filesystem::path& folder) const {
+  std::vector<Entry> entries;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    Entry entry;
+    entry.name = Utf8FromPath(it->path().filename());
+    if (entry.name.empty() || entry.name.front() == '.') continue;
+    std::error_code typeError;
+    entry.folder = it->is_directory(typeError);
+    entry.plainFile = !entry.folder && it->is_regular_file(typeError);
+    entries.push_back(std::move(entry));
+  }
+  // A missing folder lists as empty without a word.
+  const bool missing = ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+  if (ec && !missing && onUnreadableFolder) onUnreadableFolder(folder, ec.message());
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return LessFolded(a.name, b.name); });
+  return entries;
+}
+
 PluginCatalogue::PluginCatalogue(std::filesystem::path pluginsFolder) : m_pluginsFolder(std::move(pluginsFolder)) {}
 
 void PluginCatalogue::doStart() {
   m_root = m_pluginsFolder;
-  for (const Entry& entry : ListFolder(m_root)) {
+  for (const Entry& entry : list(m_root)) {
     if (entry.folder && phones) phones(entry.name);
   }
 }
@@ -67,7 +62,7 @@ void PluginCatalogue::doStart() {
 void PluginCatalogue::Revision(std::string_view phone) {
   m_phoneFolder = AppendBackslashPath(m_root, phone);
   std::int64_t plainFiles = 0;
-  for (const Entry& entry : ListFolder(m_phoneFolder)) {
+  for (const Entry& entry : list(m_phoneFolder)) {
     if (entry.folder) {
       if (onRevis) onRevis(entry.name);
     } else if (entry.plainFile) {
@@ -79,7 +74,7 @@ void PluginCatalogue::Revision(std::string_view phone) {
 
 void PluginCatalogue::doSearPlug(std::string_view revision) {
   m_revisionFolder = AppendBackslashPath(m_phoneFolder, revision);
-  for (const Entry& entry : ListFolder(m_revisionFolder)) {
+  for (const Entry& entry : list(m_revisionFolder)) {
     if (!entry.plainFile || !IsPluginName(entry.name)) continue;
     const PluginFile plugin(m_revisionFolder / PathFromUtf8(entry.name));
     const auto text = [&](std::string_view label, std::string_view key) {

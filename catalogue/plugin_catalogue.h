@@ -7,14 +7,17 @@
 // Each operation lists one level and reports every entry as an event; it keeps
 // no list of its own. Each level starts from the folder the level above set.
 // Entries whose names begin with '.' are skipped; entries are reported sorted
-// by name (letter case ignored), folders are never entered further.
-// Texts reported are UTF-8 display text.
+// by name (letter case ignored), folders are never entered further. A missing
+// folder lists as empty; one that is there but cannot be listed (or whose
+// listing fails part way) lists what could be read and raises
+// onUnreadableFolder. Texts reported are UTF-8 display text.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vostrel {
 
@@ -38,6 +41,9 @@ class PluginCatalogue {
   std::function<void(std::int64_t plainFiles)> onEndSearchRev;
   std::function<void(const PluginRow& row)> PlugssList;
   std::function<void(const std::string& path)> CurPlugNm;
+  // A folder that is there could not be listed (whole); the reason is the
+  // system's text.
+  std::function<void(const std::filesystem::path& folder, const std::string& reason)> onUnreadableFolder;
 
   void doStart();
   // `phone` is "\" followed by a phone folder name; the backslash separates.
@@ -52,6 +58,14 @@ class PluginCatalogue {
   [[nodiscard]] const std::filesystem::path& revisionFolder() const noexcept { return m_revisionFolder; }
 
  private:
+  struct Entry {
+    std::string name;
+    bool folder = false;
+    bool plainFile = false;
+  };
+  // The entries of one folder, without those starting with '.', sorted.
+  [[nodiscard]] std::vector<Entry> list(const std::filesystem::path& folder) const;
+
   std::filesystem::path m_pluginsFolder;
   std::filesystem::path m_root;
   std::filesystem::path m_phoneFolder;

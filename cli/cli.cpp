@@ -1,12 +1,18 @@
 #include "cli/cli.h"
 
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
+#include "engine/plugin_file.h"
 #include "platform/utf8_path.h"
 #include "text/ascii.h"
 #include "text/cp1251.h"
+#include "text/hex.h"
 #ifdef VOSTREL_WITH_UPDATE
 #include "update/publisher.h"
 #include "update/update_client.h"
@@ -36,17 +42,26 @@ constexpr std::string_view kPatchHelp =
     "  -o OUT    write the patched image to OUT\n"
     "  --found   print after a tab the bytes found at each change's offset\n"
     "\n"
+    "A plugin that cannot be read, is larger than 256 MiB or has no [Plugin]\n"
+    "section stops the run before anything is printed or written.\n"
+    "\n"
     "Exit status: 0 every change applied, 1 some change not applied,\n"
     "2 usage or file error.\n";
+static_assert(PluginFile::kLargestFile == std::uint64_t{256} << 20, "the help names the limit");
 
 constexpr std::string_view kListHelp =
     "Usage: vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
     "\n"
     "Without PHONE lists the phone folders, with PHONE its revisions, with both\n"
     "one line per plugin file: file name, description, author, porter and\n"
-    "details, separated by tabs.\n"
+    "details, separated by tabs. Control characters in names and texts are\n"
+    "shown as \\xHH.\n"
     "\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n";
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n"
+    "\n"
+    "Exit status: 0 listed, 2 usage error or a folder that is missing or\n"
+    "cannot be listed.\n";
 
 #ifdef VOSTREL_WITH_UPDATE
 constexpr std::string_view kUpdateHelp =
@@ -58,7 +73,8 @@ constexpr std::string_view kUpdateHelp =
     "\n"
     "  --base-url URL  the server's base URL (default: the one built in, or the\n"
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
-    "  --plugins DIR   the plugin tree (default: Plugins beside the program)\n"
+    "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
+    "                  in the user's data folder once installed)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed, 2 usage error or\n"
     "the list could not be fetched.\n";
@@ -82,6 +98,84 @@ void PrintLine(std::FILE* stream, std::string_view text) {
   std::fputc('\n', stream);
 }
 
+// Standard output. Lines are written until a write fails (a closed pipe, a
+// full disk); the first failure is kept for the message at the end, and
+// nothing more is tried, so the run and the save still finish.
+class Output {
+ public:
+  explicit Output(std::FILE* stream) : m_stream(stream) {}
+
+  void print(std::string_view text) {
+    if (m_error == 0 && std::fwrite(text.data(), 1, text.size(), m_stream) != text.size()) failed();
+  }
+  void line(std::string_view text) {
+    print(text);
+    print("\n");
+  }
+  void flush() {
+    if (m_error == 0 && std::fflush(m_stream) != 0) failed();
+  }
+  // The system's error number of the first failed write; 0 when none failed.
+  [[nodiscard]] int error() const noexcept { return m_error; }
+
+ private:
+  void failed() { m_error = errno != 0 ? errno : EIO; }
+
+  std::FILE* m_stream;
+  int m_error = 0;
+};
+
+// Plugin texts and names may hold control characters (ESC starts terminal
+// commands, a tab would shift the columns): they are shown as \xHH, the C1
+// controls U+0080 to U+009F by their code too. Everything else stays.
+void AppendShown(std::string& out, std::string_view text) {
+  const auto escape = [&out](unsigned value) {
+    out += "\\x";
+    out += kHexDigits[value >> 4];
+    out += kHexDigits[value & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += text[i];
+    }
+  }
+}
+
+std::string Shown(std::string_view text) {
+  std::string out;
+  AppendShown(out, text);
+  return out;
+}
+
+// Why a plugin file could not be read, for the message that names it.
+std::string ReadProblem(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::Read:
+      return {};
+    case ReadStatus::NotFound:
+      return "no such file";
+    case ReadStatus::Folder:
+      return "a folder";
+    case ReadStatus::NotRegularFile:
+      return "not a regular file";
+    case ReadStatus::CannotRead:
+      return "permission denied";
+    case ReadStatus::TooLarge:
+      return "larger than " + std::to_string(PluginFile::kLargestFile >> 20) + " MiB, the limit for a plugin file";
+    case ReadStatus::NoMemory:
+      return "not enough memory to read it";
+    case ReadStatus::IoError:
+      return "read error";
+  }
+  return "cannot be read";
+}
+
 int UsageError(std::FILE* err, std::string_view message) {
   Print(err, "vostrel-cli: ");
   PrintLine(err, message);
@@ -101,7 +195,7 @@ class StderrBoxes final : public MessageBoxes {
     while (!text.empty()) {
       const auto end = text.find('\n');
       Print(m_err, " ");
-      Print(m_err, TrimBlanks(text.substr(0, end)));
+      Print(m_err, Shown(TrimBlanks(text.substr(0, end))));
       if (end == std::string_view::npos) break;
       text.remove_prefix(end + 1);
     }
@@ -114,7 +208,7 @@ class StderrBoxes final : public MessageBoxes {
 
 bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
 
-int Patch(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+int Patch(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
           std::FILE* err) {
   std::vector<std::string> positional;
   std::string output;
@@ -123,7 +217,7 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!optionsEnded && IsHelp(arg)) {
-      Print(out, kPatchHelp);
+      out.print(kPatchHelp);
       return kAllApplied;
     } else if (!optionsEnded && arg == "--") {
       optionsEnded = true;
@@ -147,10 +241,26 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
     std::error_code ec;
     const std::filesystem::path plugin = PathFromUtf8(positional[i]);
     if (!std::filesystem::is_regular_file(plugin, ec)) {
-      return UsageError(err, "no such plugin file: " + positional[i]);
+      return UsageError(err, "no such plugin file: " + Shown(positional[i]));
     }
     // The log's header is built from the path; an absolute path always gives one.
     plugins.push_back(Utf8FromPath(std::filesystem::absolute(plugin, ec)));
+  }
+  // Every plugin is read before anything is printed or written: one that
+  // cannot be used stops the run here, never half way.
+  std::vector<PluginFile> read;
+  read.reserve(plugins.size());
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    read.emplace_back(PathFromUtf8(plugins[i]));
+    const std::string named = Shown(positional[i + 1]);
+    if (read.back().readStatus() != ReadStatus::Read) {
+      PrintLine(err, "vostrel-cli: cannot read plugin file " + named + ": " + ReadProblem(read.back().readStatus()));
+      return kUsageOrFileError;
+    }
+    if (!read.back().hasSection()) {
+      PrintLine(err, "vostrel-cli: no [Plugin] section in " + named);
+      return kUsageOrFileError;
+    }
   }
 
   StderrBoxes boxes(err);
@@ -158,46 +268,47 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   patcher.log.keepEntries(false);
   std::string printed;  // one write per line, in a buffer kept for every line
   patcher.log.onAppended = [&](const LogEntry& entry) {
-    printed.assign(entry.text);
+    printed.clear();
+    AppendShown(printed, entry.text);
     if (found && !entry.hex.empty()) {
       printed.push_back('\t');
       printed.append(entry.hex);
     }
     printed.push_back('\n');
-    Print(out, printed);
+    out.print(printed);
   };
 
   patcher.log.clear();
   patcher.openFirmware(firmware);
   if (patcher.image.SizeR().value_or(0) == 0) return kUsageOrFileError;  // the error is already on stderr
 
-  for (const std::string& plugin : plugins) patcher.runPlugin(plugin);
+  for (std::size_t i = 0; i < plugins.size(); ++i) patcher.runPlugin(plugins[i], std::move(read[i]));
 
   if (!output.empty()) {
     const std::string problem = patcher.save(PathFromUtf8(output));
     if (!problem.empty()) {
-      std::fflush(out);
-      PrintLine(err, "vostrel-cli: the patched image was not saved to " + output + ": " + problem);
+      out.flush();
+      PrintLine(err, "vostrel-cli: the patched image was not saved to " + Shown(output) + ": " + problem);
       return kUsageOrFileError;
     }
   }
   return patcher.tally().allApplied() ? kAllApplied : kSomeNotApplied;
 }
 
-int List(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+int List(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
          std::FILE* err) {
   std::filesystem::path root = programFolder / "Plugins";
   std::vector<std::string> positional;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (IsHelp(arg)) {
-      Print(out, kListHelp);
+      out.print(kListHelp);
       return kAllApplied;
     } else if (arg == "--plugins") {
       if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
       root = PathFromUtf8(args[++i]);
     } else if (arg.size() > 1 && arg.front() == '-') {
-      return UsageError(err, "unknown option " + arg);
+      return UsageError(err, "unknown option " + Shown(arg));
     } else {
       positional.push_back(arg);
     }
@@ -205,47 +316,66 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
   if (positional.size() > 2) return UsageError(err, "list takes at most a phone and a revision");
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
-    PrintLine(err, "vostrel-cli: no plugin folder at " + Utf8FromPath(root));
+    PrintLine(err, "vostrel-cli: no plugin folder at " + Shown(Utf8FromPath(root)));
     return kUsageOrFileError;
   }
 
   PluginCatalogue catalogue(root);
+  // Only the level asked for reports a folder it cannot list; the levels above
+  // are only passed through.
+  bool unreadable = false;
+  const auto reportUnreadable = [&](const std::filesystem::path& folder, const std::string& reason) {
+    out.flush();
+    PrintLine(err, "vostrel-cli: cannot list " + Shown(Utf8FromPath(folder)) + ": " + reason);
+    unreadable = true;
+  };
+  const auto listed = [&] { return unreadable ? kUsageOrFileError : kAllApplied; };
+  const auto printName = [&](const std::string& name) { out.line(Shown(name)); };
   if (positional.empty()) {
-    catalogue.phones = [&](const std::string& name) { PrintLine(out, name); };
+    catalogue.phones = printName;
+    catalogue.onUnreadableFolder = reportUnreadable;
     catalogue.doStart();
-    return kAllApplied;
+    return listed();
   }
   catalogue.doStart();
   if (!std::filesystem::is_directory(AppendBackslashPath(root, "\\" + positional[0]), ec)) {
-    PrintLine(err, "vostrel-cli: no phone folder " + positional[0]);
+    PrintLine(err, "vostrel-cli: no phone folder " + Shown(positional[0]));
     return kUsageOrFileError;
   }
   if (positional.size() == 1) {
-    catalogue.onRevis = [&](const std::string& name) { PrintLine(out, name); };
+    catalogue.onRevis = printName;
+    catalogue.onUnreadableFolder = reportUnreadable;
     catalogue.Revision("\\" + positional[0]);
-    return kAllApplied;
+    return listed();
   }
   catalogue.Revision("\\" + positional[0]);
   if (!std::filesystem::is_directory(AppendBackslashPath(root, "\\" + positional[0] + "\\" + positional[1]), ec)) {
-    PrintLine(err, "vostrel-cli: no revision folder " + positional[1] + " for " + positional[0]);
+    PrintLine(err, "vostrel-cli: no revision folder " + Shown(positional[1]) + " for " + Shown(positional[0]));
     return kUsageOrFileError;
   }
+  std::string line;
   catalogue.PlugssList = [&](const PluginRow& row) {
-    PrintLine(out, row.fileName + '\t' + row.description + '\t' + row.author + '\t' + row.ported + '\t' + row.details);
+    line.clear();
+    for (const std::string* field : {&row.fileName, &row.description, &row.author, &row.ported, &row.details}) {
+      if (field != &row.fileName) line += '\t';
+      AppendShown(line, *field);
+    }
+    out.line(line);
   };
+  catalogue.onUnreadableFolder = reportUnreadable;
   catalogue.doSearPlug("\\" + positional[1]);
-  return kAllApplied;
+  return listed();
 }
 
 #ifdef VOSTREL_WITH_UPDATE
-int Update(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+int Update(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
            std::FILE* err) {
   std::filesystem::path root = programFolder / "Plugins";
   std::string baseUrl = DefaultBaseUrl();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (IsHelp(arg)) {
-      Print(out, kUpdateHelp);
+      out.print(kUpdateHelp);
       return kAllApplied;
     } else if (arg == "--plugins") {
       if (i + 1 >= args.size()) return UsageError(err, "--plugins needs a folder");
@@ -266,33 +396,35 @@ int Update(const std::vector<std::string>& args, const std::filesystem::path& pr
 
   UpdateClient client(baseUrl, root);
   client.onFetched = [&](const std::string& file) {
-    PrintLine(out, file);
-    std::fflush(out);
+    out.line(file);
+    out.flush();
   };
   const UpdateSummary summary = client.fullUpdate();
-  std::fflush(out);
+  out.flush();
   if (!summary.listFetched) {
     PrintLine(err, "vostrel-cli: " + baseUrl + "links.lst: " + Describe(summary.list));
     return kUsageOrFileError;
   }
   for (const UpdateFailure& failure : summary.failures) {
-    PrintLine(err, "vostrel-cli: " + Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+    PrintLine(err, "vostrel-cli: " + Shown(Cp1251ToUtf8(failure.url)) + ": " + failure.reason);
   }
   return summary.failures.empty() ? kAllApplied : kSomeNotApplied;
 }
 
-int Publish(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int Publish(const std::vector<std::string>& args, Output& out, std::FILE* err) {
   for (const std::string& arg : args) {
     if (IsHelp(arg)) {
-      Print(out, kPublishHelp);
+      out.print(kPublishHelp);
       return kAllApplied;
     }
   }
   if (args.size() != 3) return UsageError(err, "publish needs a plugin folder, a base URL and an output folder");
   const PublishResult result = vostrel::Publish(args[0], args[1], args[2]);
-  for (const std::string& file : result.published) PrintLine(out, file);
-  std::fflush(out);
-  for (const PublishSkip& skip : result.skipped) PrintLine(err, "vostrel-cli: left out " + skip.path + ": " + skip.reason);
+  for (const std::string& file : result.published) out.line(file);
+  out.flush();
+  for (const PublishSkip& skip : result.skipped) {
+    PrintLine(err, "vostrel-cli: left out " + Shown(skip.path) + ": " + skip.reason);
+  }
   if (!result.problem.empty()) {
     PrintLine(err, "vostrel-cli: " + result.problem);
     return kUsageOrFileError;
@@ -301,17 +433,15 @@ int Publish(const std::vector<std::string>& args, std::FILE* out, std::FILE* err
 }
 #endif
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
-        std::FILE* err) {
+int Dispatch(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
+             std::FILE* err) {
   if (args.empty()) return UsageError(err, "no command given");
   const std::string& command = args.front();
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   if (IsHelp(command)) {
-    Print(out, "vostrel-cli applies firmware plugins (.vrx) from a terminal.\n\n");
-    Print(out, kUsage);
-    Print(out, "\nRun 'vostrel-cli COMMAND --help' for the details of a command.\n");
+    out.print("vostrel-cli applies firmware plugins (.vrx) from a terminal.\n\n");
+    out.print(kUsage);
+    out.print("\nRun 'vostrel-cli COMMAND --help' for the details of a command.\n");
     return kAllApplied;
   }
   if (command == "patch") return Patch(rest, programFolder, out, err);
@@ -323,7 +453,34 @@ int Run(const std::vector<std::string>& args, const std::filesystem::path& progr
   // The update client needs libcurl, which this build was made without.
   if (command == "update" || command == "publish") return UsageError(err, command + " is not part of this build");
 #endif
-  return UsageError(err, "unknown command " + command);
+  return UsageError(err, "unknown command " + Shown(command));
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, const std::filesystem::path& programFolder, std::FILE* out,
+        std::FILE* err) {
+  Output output(out);
+  int status = kUsageOrFileError;
+  // Whatever goes wrong ends in a message and exit status 2, never an abort
+  // that loses the lines and the output file.
+  try {
+    status = Dispatch(args, programFolder, output, err);
+  } catch (const std::bad_alloc&) {
+    output.flush();
+    PrintLine(err, "vostrel-cli: not enough memory");
+    status = kUsageOrFileError;
+  } catch (const std::exception& e) {
+    output.flush();
+    PrintLine(err, std::string("vostrel-cli: ") + e.what());
+    status = kUsageOrFileError;
+  }
+  output.flush();
+  if (output.error() != 0) {
+    PrintLine(err, std::string("vostrel-cli: cannot write to standard output: ") + std::strerror(output.error()));
+    return kUsageOrFileError;
+  }
+  return status;
 }
 
 }  // namespace vostrel::cli

@@ -2,15 +2,18 @@
 #include <string>
 #include <vector>
 
+#include "app/plugins_home.h"
 #include "cli/cli.h"
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
-  vostrel::UseUtf8Output();
+  // A reader that goes away (`| head`) makes writes to stdout fail instead of
+  // ending the program: the run and the save finish, and Run reports it.
+  vostrel::PrepareStandardOutput();
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
   const std::vector<std::string> commandLine = vostrel::CommandLine(argc, argv);
   const std::vector<std::string> args(commandLine.begin() + 1, commandLine.end());
-  const int status = vostrel::cli::Run(args, vostrel::ProgramFolder(argv[0]), stdout, stderr);
-  return std::fflush(stdout) == 0 ? status : vostrel::cli::kUsageOrFileError;
+  // Plugins beside the program, or in the user's data folder once installed.
+  return vostrel::cli::Run(args, vostrel::PluginsParent(vostrel::ProgramFolder(argv[0])), stdout, stderr);
 }

@@ -1,16 +1,10 @@
 #include "editor/hex_input.h"
 
-#include "text/ascii.h"
+#include "text/hex.h"
 
 namespace vostrel {
 
-bool IsAcceptableHexText(std::string_view text) noexcept {
-  for (const char c : text) {
-    const char folded = FoldAscii(c);
-    if (!((folded >= '0' && folded <= '9') || (folded >= 'a' && folded <= 'f'))) return false;
-  }
-  return true;
-}
+bool IsAcceptableHexText(std::string_view text) noexcept { return IsHexText(text); }
 
 HexInput CheckHexInput(const HexFieldText& lastGood, const HexFieldText& changed) {
   if (!IsAcceptableHexText(changed.text)) return {lastGood, lastGood};

@@ -9,7 +9,15 @@ void ChangeApplier::doReplace(const ChangeTag& tag) {
   const std::string& search = SD();
   const bool equal = found.has_value() && *found == search;
 
-  if (Conf_() == 1) {
+  // What a plugin does not clearly say is never written.
+  if (const ChangeFault fault = Fault ? Fault() : ChangeFault::None; fault != ChangeFault::None) {
+    if (onMalformed) onMalformed(tag, fault);
+    return;
+  }
+  const std::string& replacement = RD();
+  const std::size_t count = HexByteCount(replacement.size());
+  std::uint64_t position = Of();
+  if (Conf_() == 1 || position + count >= kImageLimit) {
     if (SizeError) SizeError(tag);
     return;
   }
@@ -19,10 +27,7 @@ void ChangeApplier::doReplace(const ChangeTag& tag) {
   }
 
   // Replacing SD by RD in a text equal to SD gives RD: write RD's bytes.
-  const std::string& replacement = RD();
-  const std::size_t count = HexByteCount(replacement.size());
   FirmwareImage& image = Stream();
-  std::uint64_t position = Of();
   for (std::size_t j = 0; j < count; ++j) {
     // Piece j is two characters, or one when the text ends there.
     const std::string_view piece = std::string_view(replacement).substr(2 * j, 2);

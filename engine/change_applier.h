@@ -4,8 +4,10 @@
 // doReplace compares the image's bytes at the change's offset (as hex text)
 // with the search text and, when they are equal, writes the replace text's
 // bytes there, raising Pos before each byte. Exactly one outcome follows each
-// call: onReplace (written), onEvent4 (search bytes not found) or SizeError
-// (offset outside the image). A failure leaves the image untouched.
+// call: onReplace (written), onMalformed (the change's data is malformed, see
+// CheckChange), SizeError (offset outside the image, or bytes that would
+// reach 4 GiB, which no image may) or onEvent4 (search bytes not found). A
+// failure leaves the image untouched.
 //
 // Inputs are fetched at the moment they are needed; nothing is kept between
 // calls. The tag is handed back unchanged with the outcome.
@@ -16,6 +18,7 @@
 #include <string>
 #include <variant>
 
+#include "engine/change_check.h"
 #include "image/firmware_image.h"
 
 namespace vostrel {
@@ -33,6 +36,7 @@ class ChangeApplier {
   std::function<std::uint32_t()> Of;
   std::function<FirmwareImage&()> Stream;
   std::function<int()> Conf_;
+  std::function<ChangeFault()> Fault;
 
   // Raised for every byte about to be written; the receiver positions the image.
   std::function<void(std::uint64_t position)> Pos;
@@ -40,6 +44,10 @@ class ChangeApplier {
   std::function<void(const ChangeTag&)> onReplace;
   std::function<void(const ChangeTag&)> onEvent4;
   std::function<void(const ChangeTag&)> SizeError;
+  std::function<void(const ChangeTag&, ChangeFault)> onMalformed;
+
+  // Images stay below 4 GiB: a change whose bytes would reach this is outside.
+  static constexpr std::uint64_t kImageLimit = std::uint64_t{1} << 32;
 
   void doReplace(const ChangeTag& tag);
 };

@@ -9,7 +9,7 @@ namespace vostrel {
 
 namespace {
 
-// Rows past the highest index seen that a new numbered key may still open.
+// Rows past half the numbered keys that the table may still reach.
 constexpr std::size_t kTableSlack = 1024;
 
 std::string_view CutAtNul(std::string_view text) noexcept {
@@ -75,7 +75,17 @@ IniSection::IniSection(std::string text, std::string_view name) : IniSection(Lar
 
 IniSection::IniSection(LargeString text, std::string_view name, const NumberedBases& numberedBases)
     : m_text(std::make_shared<const LargeString>(std::move(text))), m_bases(numberedBases) {
-  parse(*m_text, name);
+  Pass first;
+  parse(*m_text, name, first);
+  if (first.beyond == 0) return;
+  // Keys beyond the table as it grew, now that its reach is known.
+  m_table.clear();
+  m_tableKeys = 0;
+  m_keys.clear();
+  m_found = false;
+  Pass second;
+  second.reach = kTableSlack + first.numberedKeys / 2;
+  parse(*m_text, name, second);
 }
 
 std::optional<IniSection::NumberedKey> IniSection::numberedKey(std::string_view key) const noexcept {
@@ -98,7 +108,7 @@ std::optional<IniSection::NumberedKey> IniSection::numberedKey(std::string_view 
   return std::nullopt;
 }
 
-void IniSection::parse(std::string_view all, std::string_view name) {
+void IniSection::parse(std::string_view all, std::string_view name, Pass& pass) {
   const std::string_view wanted = TrimBlanks(name);
   // A numbered change takes some ninety bytes of text: size the table once.
   if (!m_bases[0].empty()) m_table.reserve(all.size() / 64 + 1);
@@ -127,67 +137,61 @@ void IniSection::parse(std::string_view all, std::string_view name) {
     const char* const lineEnd = line.data() + line.size();
     const char* const equals = scanned.equals;
     std::string_view key = line;
-    std::string_view value;
+    Value value;
     if (equals != nullptr) {
       key = std::string_view(line.data(), static_cast<std::size_t>(equals - line.data()));
-      value = Unquote(TrimBlanks(cut(std::string_view(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1)))));
-      if (value.size() > kValueLimit) value = value.substr(0, kValueLimit);
+      const std::string_view whole(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));
+      const std::string_view kept = cut(whole);
+      value.cutAtNul = kept.size() != whole.size();
+      value.text = Unquote(TrimBlanks(kept));
+      if (value.text.size() > kValueLimit) value.text = value.text.substr(0, kValueLimit);
     }
-    add(TrimBlanks(cut(key)), value);
+    add(TrimBlanks(cut(key)), value, pass);
   }
-  moveCoveredKeysToTable();
 }
 
-void IniSection::add(std::string_view key, std::string_view value) {
+void IniSection::add(std::string_view key, const Value& value, Pass& pass) {
   if (const auto numbered = numberedKey(key)) {
     const auto index = static_cast<std::size_t>(numbered->index);
-    if (index < m_table.size() || index <= kTableSlack + m_tableKeys / 2) {
-      while (m_table.size() <= index) m_table.emplace_back();
+    ++pass.numberedKeys;
+    const bool inTable =
+        pass.reach ? index <= *pass.reach : (index < m_table.size() || index <= kTableSlack + pass.numberedKeys / 2);
+    if (inTable) {
+      if (m_table.size() <= index) m_table.resize(index + 1);
       TableRow& row = m_table[index];
       const auto bit = static_cast<std::uint8_t>(1u << numbered->which);
       if ((row.present & bit) == 0) {  // the first occurrence wins
         row.present |= bit;
-        row.value[numbered->which] = value;
+        if (value.cutAtNul) row.cutAtNul |= bit;
+        row.value[numbered->which] = value.text;
         ++m_tableKeys;
       }
+      return;
+    }
+    if (!pass.reach) {
+      // Left for the second pass: a later key may still grow the table past
+      // it, and a copy in the table would then come after this one.
+      ++pass.beyond;
       return;
     }
   }
   m_keys.try_emplace(key, value);  // the first occurrence wins
 }
 
-void IniSection::moveCoveredKeysToTable() {
-  // A numbered key that went to the map when its index was far away came
-  // before any copy of it in the table: it wins, and from here on every
-  // numbered key the table covers is found in the table only.
-  for (auto it = m_keys.begin(); it != m_keys.end();) {
-    const auto numbered = numberedKey(it->first);
-    if (!numbered || static_cast<std::size_t>(numbered->index) >= m_table.size()) {
-      ++it;
-      continue;
-    }
-    TableRow& row = m_table[static_cast<std::size_t>(numbered->index)];
-    const auto bit = static_cast<std::uint8_t>(1u << numbered->which);
-    if ((row.present & bit) == 0) ++m_tableKeys;
-    row.present |= bit;
-    row.value[numbered->which] = it->second;
-    it = m_keys.erase(it);
-  }
-}
-
-std::optional<std::string_view> IniSection::findNumbered(std::size_t which, std::int32_t index) const {
+std::optional<IniSection::Value> IniSection::lookupNumbered(std::size_t which, std::int32_t index) const {
   if (index > 0 && static_cast<std::size_t>(index) < m_table.size()) {
     const TableRow& row = m_table[static_cast<std::size_t>(index)];
-    if ((row.present & (1u << which)) == 0) return std::nullopt;
-    return row.value[which];
+    const auto bit = static_cast<std::uint8_t>(1u << which);
+    if ((row.present & bit) == 0) return std::nullopt;
+    return Value{row.value[which], (row.cutAtNul & bit) != 0};
   }
-  return find(std::string(m_bases[which]) + std::to_string(index));
+  return lookup(std::string(m_bases[which]) + std::to_string(index));
 }
 
-std::optional<std::string_view> IniSection::find(std::string_view key) const {
+std::optional<IniSection::Value> IniSection::lookup(std::string_view key) const {
   key = TrimBlanks(key);
   if (const auto numbered = numberedKey(key); numbered && static_cast<std::size_t>(numbered->index) < m_table.size()) {
-    return findNumbered(numbered->which, numbered->index);
+    return lookupNumbered(numbered->which, numbered->index);
   }
   const auto it = m_keys.find(key);
   if (it == m_keys.end()) return std::nullopt;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
+#include "text/cp1251.h"
 #include "text/decimal.h"
 #include "text/hex.h"
 
@@ -33,15 +35,33 @@ std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) co
   return *it;
 }
 
+bool PluginFile::parse(LargeString text) noexcept {
+  try {
+    text.resize(FileTextToCp1251(text.data(), text.size()));
+    *this = PluginFile(IniSection(std::move(text), kSection, kChangeKeys));
+    return true;
+  } catch (const std::bad_alloc&) {
+    *this = PluginFile();
+    return false;
+  }
+}
+
 PluginFile::PluginFile(const std::filesystem::path& path) {
   LargeString text;
-  const ReadStatus status = ReadWholeFile(path, text, kLargestFile);  // empty unless read whole
-  *this = PluginFile(IniSection(std::move(text), kSection, kChangeKeys));
+  ReadStatus status = ReadStatus::NoMemory;
+  try {
+    status = ReadWholeFile(path, text, kLargestFile);  // empty unless read whole
+  } catch (const std::bad_alloc&) {
+    text = LargeString();
+  }
+  if (!parse(std::move(text))) status = ReadStatus::NoMemory;
   m_readStatus = status;
 }
 
 PluginFile PluginFile::FromText(std::string text) {
-  return PluginFile(IniSection(LargeString(text), kSection, kChangeKeys));
+  PluginFile plugin;
+  if (!plugin.parse(LargeString(text))) plugin.m_readStatus = ReadStatus::NoMemory;
+  return plugin;
 }
 
 std::int32_t PluginFile::Multi() const { return ReadDecimal(m_section.value("Multi")); }
@@ -53,12 +73,15 @@ std::string PluginFile::KeyName(std::string_view base, std::int32_t index) {
 }
 
 PluginFile::ChangeTexts PluginFile::changeTexts(std::int32_t index) const {
-  if (index <= 0) {
-    return {m_section.value(KeyName(kChangeKeys[0], index)), m_section.value(KeyName(kChangeKeys[1], index)),
-            m_section.value(KeyName(kChangeKeys[2], index))};
-  }
-  return {m_section.findNumbered(0, index).value_or(""), m_section.findNumbered(1, index).value_or(""),
-          m_section.findNumbered(2, index).value_or("")};
+  // Change 0 has the unnumbered keys.
+  const auto read = [this, index](std::size_t which) {
+    return (index <= 0 ? m_section.lookup(kChangeKeys[which]) : m_section.lookupNumbered(which, index))
+        .value_or(IniSection::Value{});
+  };
+  const IniSection::Value offset = read(0);
+  const IniSection::Value search = read(1);
+  const IniSection::Value replace = read(2);
+  return {offset.text, search.text, replace.text, search.cutAtNul, replace.cutAtNul};
 }
 
 ChangeEntry PluginFile::change(std::int32_t index) const {

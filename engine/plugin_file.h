@@ -8,11 +8,13 @@
 //   Offset1=...         SearchData1=...     ReplaceData1=...      change 1, and so on
 //
 // The file is read and parsed once; every key lookup afterwards works on that
-// copy. Texts stay Windows-1251 bytes. A file that cannot be read whole
-// (missing, unreadable, too large, or a read that failed part way) reads as a
-// file without keys; readStatus() tells which. Big plugins hold a hundred
-// thousand changes, so the change keys are looked up by number rather than by
-// name.
+// copy. Texts stay Windows-1251 bytes; a file saved as UTF-8 with a byte-order
+// mark, or as UTF-16LE (FF FE), is converted to them first, characters the code
+// page cannot hold becoming '?'. A file that cannot be read whole (missing,
+// unreadable, larger than kLargestFile, too big for the memory there is, or a
+// read that failed part way) reads as a file without keys; readStatus() tells
+// which. Big plugins hold a hundred thousand changes, so the change keys are
+// looked up by number rather than by name.
 
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +39,9 @@ struct ChangeEntry {
 class PluginFile {
  public:
   static constexpr std::string_view kSection = "Plugin";
-  // Offsets are 32-bit: a bigger plugin is refused as too large.
-  static constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
+  // Real plugins take a few kilobytes and a million changes about 100 MB;
+  // anything bigger is refused as too large rather than read into memory.
+  static constexpr std::uint64_t kLargestFile = std::uint64_t{256} << 20;
 
   PluginFile() = default;
   explicit PluginFile(const std::filesystem::path& path);
@@ -49,6 +52,8 @@ class PluginFile {
   [[nodiscard]] const IniSection& section() const noexcept { return m_section; }
   // How reading the file went; Read for a plugin made from text.
   [[nodiscard]] ReadStatus readStatus() const noexcept { return m_readStatus; }
+  // Whether the file holds a [Plugin] section.
+  [[nodiscard]] bool hasSection() const noexcept { return m_section.found(); }
 
   // Multi as a signed decimal number; 0 when absent or not a number.
   [[nodiscard]] std::int32_t Multi() const;
@@ -59,11 +64,14 @@ class PluginFile {
   [[nodiscard]] ChangeEntry change(std::int32_t index) const;
 
   // The texts of change i as views into the file's text, which lives as long
-  // as this object; empty texts for absent keys.
+  // as this object; empty texts for absent keys. A NUL byte in a line ends its
+  // value, and for the two data keys that is worth knowing (CheckChange).
   struct ChangeTexts {
     std::string_view offset;
     std::string_view search;
     std::string_view replace;
+    bool searchCutAtNul = false;
+    bool replaceCutAtNul = false;
   };
   [[nodiscard]] ChangeTexts changeTexts(std::int32_t index) const;
 
@@ -80,6 +88,8 @@ class PluginFile {
 
  private:
   explicit PluginFile(IniSection section);
+  // Parses text (bytes as stored) into *this; false when memory ran out.
+  bool parse(LargeString text) noexcept;
 
   IniSection m_section;
   ReadStatus m_readStatus = ReadStatus::Read;

@@ -7,7 +7,8 @@
 // with the offset first, so the image can be read there. The runner never
 // touches the image's bytes.
 //
-// The plugin file is parsed once per StorePlNm.
+// The plugin file is parsed once per StorePlNm. Each change's data is checked
+// as it is read (CheckChange); the applier refuses a malformed one.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/change_check.h"
 #include "engine/plugin_file.h"
 
 namespace vostrel {
@@ -42,6 +44,8 @@ class PluginRunner {
   static constexpr std::int32_t kLookAhead = 8;
 
   void StorePlNm(const std::filesystem::path& path);
+  // The same for a plugin already read from path.
+  void StorePlNm(const std::filesystem::path& path, PluginFile plugin);
   void doPl();
 
   // The current change. Of is set last when a change is read, so while Pos is
@@ -51,6 +55,8 @@ class PluginRunner {
   [[nodiscard]] const std::string& RD() const noexcept { return m_rd; }
   [[nodiscard]] std::optional<std::uint32_t> OfDig() const noexcept { return m_ofDig; }
   [[nodiscard]] int Confed1_() const noexcept { return m_confed; }
+  // What is wrong with the current change's data, if anything.
+  [[nodiscard]] ChangeFault Fault() const noexcept { return m_fault; }
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
   // How reading the current plugin file went (a file not read whole has no keys).
   [[nodiscard]] ReadStatus readStatus() const noexcept { return m_plugin.readStatus(); }
@@ -69,6 +75,7 @@ class PluginRunner {
   std::string m_rd;
   std::optional<std::uint32_t> m_ofDig;
   int m_confed = 0;
+  ChangeFault m_fault = ChangeFault::None;
 };
 
 }  // namespace vostrel

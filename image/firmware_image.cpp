@@ -40,7 +40,7 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
   m_position = 0;
 
   const ReadResult read = ReadWholeFile(path, kLargestFile, [this](std::size_t size) -> void* {
-    return m_bytes.resize(size) ? m_bytes.data() : nullptr;
+    return m_bytes.reserve(size + kGrowthRoom) && m_bytes.resize(size) ? m_bytes.data() : nullptr;
   });
   m_loadError = read.error;
   switch (read.status) {

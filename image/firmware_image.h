@@ -30,6 +30,10 @@ class FirmwareImage {
   static constexpr std::string_view kUnreadableText = "File cannot be read!";
   static constexpr std::string_view kTooLargeText = "File is too large: 4 GiB or more cannot be patched!";
   static constexpr std::size_t kCidOffset = 16;
+  // Room reserved past the end of a loaded file. Changes start inside the
+  // loaded size and write at most a thousand bytes each, so growth past the end
+  // stays in it and never copies the image.
+  static constexpr std::size_t kGrowthRoom = std::size_t{64} << 10;
 
   // Events raised by doOpen, in this order: CID or Unknown, then FileSize.
   std::function<void(const std::string& text)> CID;      // "CID 29", "CID 36" or "CID 49"

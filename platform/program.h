@@ -18,9 +18,11 @@ namespace vostrel {
 // cannot say.
 [[nodiscard]] std::filesystem::path ProgramFolder(const char* argv0);
 
-// stdout and stderr carry the program's bytes unchanged. On Windows the
-// console is switched to UTF-8 until the program ends, and "\n" is not turned
-// into "\r\n", so the output is the same bytes as on Linux.
-void UseUtf8Output();
+// stdout and stderr as a command-line program wants them: the program's
+// bytes pass unchanged, and a reader that goes away makes a write fail rather
+// than end the program (POSIX: SIGPIPE is ignored; a Windows pipe does so
+// already). On Windows the console is switched to UTF-8 until the program
+// ends, and "\n" is not turned into "\r\n": the same bytes as on Linux.
+void PrepareStandardOutput();
 
 }  // namespace vostrel

@@ -38,14 +38,18 @@ char32_t CodePoint(unsigned char byte) {
   return kHighHalf[byte - 0x80];
 }
 
-int ByteFor(char32_t cp) {
-  if (cp < 0x80) return static_cast<int>(cp);
-  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(0xC0 + (cp - 0x0410));
-  for (std::size_t i = 0; i < 64; ++i) {
-    if (kHighHalf[i] == cp) return static_cast<int>(0x80 + i);
+// The byte of a character, '?' when the code page has none.
+char Cp1251Byte(char32_t cp) noexcept {
+  if (cp < 0x80) return static_cast<char>(cp);
+  if (cp >= 0x0410 && cp <= 0x044F) return static_cast<char>(0xC0 + (cp - 0x0410));
+  for (std::size_t i = 0; i < kHighHalf.size(); ++i) {
+    if (kHighHalf[i] == cp) return static_cast<char>(0x80 + i);
   }
-  return -1;
+  return '?';
 }
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
 }  // namespace
 
@@ -68,8 +72,13 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 }
 
 std::string Utf8ToCp1251(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
+  std::string out(text.size(), '\0');
+  out.resize(Utf8ToCp1251(text, out.data()));
+  return out;
+}
+
+std::size_t Utf8ToCp1251(std::string_view text, char* out) noexcept {
+  char* const start = out;
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -99,15 +108,43 @@ std::string Utf8ToCp1251(std::string_view text) {
     constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (valid && (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) valid = false;
     if (!valid) {
-      out += '?';
+      *out++ = '?';
       ++i;
       continue;
     }
-    const int byte = ByteFor(cp);
-    out += byte < 0 ? '?' : static_cast<char>(byte);
-    i += length;
+    *out++ = Cp1251Byte(cp);
+    i += static_cast<std::size_t>(length);
   }
-  return out;
+  return static_cast<std::size_t>(out - start);
+}
+
+std::size_t Utf16LeToCp1251(std::string_view bytes, char* out) noexcept {
+  char* const start = out;
+  std::size_t i = 0;
+  while (i + 1 < bytes.size()) {
+    const auto unit = [&bytes](std::size_t at) {
+      return static_cast<char16_t>(static_cast<unsigned char>(bytes[at]) |
+                                   (static_cast<unsigned char>(bytes[at + 1]) << 8));
+    };
+    const char16_t first = unit(i);
+    i += 2;
+    if (first >= 0xD800 && first <= 0xDBFF && i + 1 < bytes.size() && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
+      i += 2;  // a pair: a character past U+FFFF, which the code page never holds
+      *out++ = '?';
+      continue;
+    }
+    *out++ = (first >= 0xD800 && first <= 0xDFFF) ? '?' : Cp1251Byte(first);
+  }
+  if (i < bytes.size()) *out++ = '?';  // half a unit at the end
+  return static_cast<std::size_t>(out - start);
+}
+
+std::size_t FileTextToCp1251(char* bytes, std::size_t size) noexcept {
+  const std::string_view text(bytes, size);
+  // Both decoders write no faster than they read, so the text converts in place.
+  if (text.starts_with(kUtf8Mark)) return Utf8ToCp1251(text.substr(kUtf8Mark.size()), bytes);
+  if (text.starts_with(kUtf16LeMark)) return Utf16LeToCp1251(text.substr(kUtf16LeMark.size()), bytes);
+  return size;
 }
 
 }  // namespace vostrel

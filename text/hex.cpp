@@ -32,6 +32,14 @@ std::uint32_t HexToInt(std::string_view text) noexcept {
   return value;
 }
 
+std::size_t LeadingHexDigits(std::string_view text) noexcept {
+  std::size_t count = 0;
+  while (count < text.size() && DigitValue(text[count]) >= 0) ++count;
+  return count;
+}
+
+bool IsHexText(std::string_view text) noexcept { return LeadingHexDigits(text) == text.size(); }
+
 std::string IntToHex(std::uint32_t value, int digits) {
   std::string out;
   do {

@@ -19,6 +19,13 @@ inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 // text gives 0.
 [[nodiscard]] std::uint32_t HexToInt(std::string_view text) noexcept;
 
+// The number of hex digits at the start of text: the digits HexToInt reads.
+[[nodiscard]] std::size_t LeadingHexDigits(std::string_view text) noexcept;
+
+// Whether every character of text is a hex digit (0-9, a-f, A-F); true for
+// empty text.
+[[nodiscard]] bool IsHexText(std::string_view text) noexcept;
+
 // Writes value in upper-case hexadecimal with at least `digits` digits.
 [[nodiscard]] std::string IntToHex(std::uint32_t value, int digits);
 

@@ -7,12 +7,15 @@
 #include <QSaveFile>
 #include <QSettings>
 
+#include "platform/current_user.h"
 #include "text/gui/qt_text.h"
+
+// Resources of a static library are linked in only when named.
+static void InitResources() { Q_INIT_RESOURCE(vostrel); }
 
 namespace vostrel::gui {
 
 namespace {
-
 
 constexpr int kUpdateMilliseconds = 3000;
 
@@ -64,7 +67,7 @@ bool WriteIfChanged(const QString& path, const QByteArray& text) {
 }
 
 [[maybe_unused]] void RegisterForDesktop(const QString& programPath) {
-  const QString data = UserDataFolder();
+  const QString data = FromPath(vostrel::UserDataFolder());
   if (WriteIfChanged(data + QLatin1Char('/') + MimePackagePath(), MimePackageText())) {
     // The desktop reads the compiled mime cache, not the package itself. This
     // runs only when the package changed, i.e. about once per user.
@@ -79,26 +82,14 @@ bool WriteIfChanged(const QString& path, const QByteArray& text) {
 
 }  // namespace
 
-QString UserDataFolder() {
-  const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
-  if (!configured.isEmpty() && QDir::isAbsolutePath(configured)) return QDir::cleanPath(configured);
-  return QDir::homePath() + QLatin1String("/.local/share");
-}
-
 QString MimePackagePath() { return QLatin1String("mime/packages/") + Utf8(kProgramId) + QLatin1String(".xml"); }
 
 QString DesktopEntryPath() { return QLatin1String("applications/") + Utf8(kProgramId) + QLatin1String(".desktop"); }
 
 QByteArray MimePackageText() {
-  QString text = QStringLiteral(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-      "  <mime-type type=\"%1\">\n"
-      "    <comment>%2</comment>\n"
-      "    <glob pattern=\"*.%3\"/>\n"
-      "  </mime-type>\n"
-      "</mime-info>\n");
-  return text.arg(Utf8(kPluginMimeType), Utf8(kFileTypeDescription).toHtmlEscaped(), Utf8(kPluginExtension)).toUtf8();
+  InitResources();
+  QFile package(QStringLiteral(":/vostrel/plugin-file-type.xml"));
+  return package.open(QIODevice::ReadOnly) ? package.readAll() : QByteArray();
 }
 
 QByteArray DesktopEntryText(const QString& programPath) {

@@ -1,8 +1,10 @@
 #pragma once
 // Registers plugin files (*.vrx) as documents of this program, at every
-// start. Windows: the four values under HKEY_CLASSES_ROOT (the current
+// start of a program that is not installed (an installed one has them from
+// its package). Windows: the four values under HKEY_CLASSES_ROOT (the current
 // user's classes where that is refused). Linux: a shared-mime-info package
-// and a .desktop entry under $XDG_DATA_HOME (default ~/.local/share). Every
+// (the one the package installs, resources/plugin-file-type.xml) and a
+// .desktop entry under the user's data folder (platform/current_user.h). Every
 // failure is silent.
 
 #include <QString>
@@ -16,11 +18,7 @@ inline constexpr const char* kPluginMimeType = "application/x-vostrelid032";
 
 void RegisterFileType(const QString& programPath);
 
-// The folder of the user's data files: $XDG_DATA_HOME when it is an absolute
-// path, otherwise ~/.local/share.
-[[nodiscard]] QString UserDataFolder();
-
-// The files written on Linux, relative to UserDataFolder().
+// The files written on Linux, relative to the user's data folder.
 [[nodiscard]] QString MimePackagePath();
 [[nodiscard]] QString DesktopEntryPath();
 [[nodiscard]] QByteArray MimePackageText();

@@ -1,5 +1,8 @@
 #include "app/gui/main_window.h"
 
+#include <system_error>
+#include <utility>
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
@@ -7,7 +10,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,18 +18,23 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 
+#include "about/gui/about_box.h"
+#include "about/gui/splash_window.h"
+#include "platform/current_user.h"
 #include "app/gui/file_type_registration.h"
 #include "app/gui/gradient_menu_style.h"
+#include "app/gui/guarded.h"
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/single_instance.h"
 #include "app/open_block.h"
+#include "app/plugins_home.h"
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
 #include "text/gui/qt_text.h"
+#include "text/gui/tool_window.h"
 #include "update/gui/server_plugin_list.h"
 #include "update/update_client.h"
 
@@ -38,18 +45,9 @@ namespace vostrel::gui {
 
 namespace {
 
-// "MS Sans Serif" 8 where it exists; elsewhere its metric stand-in, sized so
-// that a character cell is 14 pixels high as there.
-QFont UiFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
-  font.setPixelSize(12);
-  return font;
-}
-
 QIcon ProgramIcon() {
   QIcon icon;
-  for (const int size : {16, 32, 48, 64}) icon.addFile(QStringLiteral(":/vostrel/vostrel-%1.png").arg(size));
+  for (const int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QStringLiteral(":/vostrel/vostrel-%1.png").arg(size));
   return icon;
 }
 
@@ -77,7 +75,8 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
     : QMainWindow(parent),
       m_dialogs(dialogs),
       m_programFolder(programFolder),
-      m_patcher(ToPath(programFolder), dialogs),
+      m_pluginsParent(vostrel::PluginsParent(ToPath(programFolder))),
+      m_patcher(m_pluginsParent, dialogs),
       m_openName(Utf8(ui_text::kFirstOpenName)) {
   InitVostrelResources();
 
@@ -85,24 +84,23 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(Utf8(ui_text::kCaption));
   setWindowIcon(ProgramIcon());
-  setFont(UiFont());
+  setFont(WindowFont());
   buildControls();
   m_hexViewer = new vostrel::HexViewer(m_patcher.image, this);
   m_hexViewer->setObjectName(QStringLiteral("hexViewer"));
-  m_editor = new vostrel::PluginEditor(m_dialogs, UiFont(), this);
-  // Updates go to the catalogue's folder beside the program.
-  m_serverList = new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(),
-                                               ToPath(QDir(m_programFolder).filePath(QStringLiteral("Plugins"))),
-                                               UiFont(), this);
+  m_editor = new vostrel::PluginEditor(m_dialogs, WindowFont(), this);
+  // Updates go to the catalogue's folder.
+  m_serverList =
+      new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", WindowFont(), this);
   // The full update ends the program, as the menu's Выход does.
   connect(m_serverList, &vostrel::ServerPluginList::quitRequested, this, &MainWindow::close);
+  m_about = new vostrel::AboutBox(WindowFont(), this);
+  m_splash = new vostrel::SplashWindow(this);
+  m_splash->show();
   buildMenu();
   wirePatcher();
   applyLayout();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + area.width() / 2 - kWidth / 2, area.y() + area.height() / 2 - kHeight / 2);
-  }
+  MoveToScreenCentre(*this, kWidth, kHeight);
   m_dialogs.setOwner(this);
 
   m_hotkeys = new Hotkeys(this);
@@ -114,12 +112,10 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   m_splashCloseTimer.setSingleShot(true);
   m_splashCloseTimer.setInterval(kSplashStep);
   connect(&m_splashFadeTimer, &QTimer::timeout, this, [this] {
-    if (m_secondary.startSplashFading) m_secondary.startSplashFading();
+    m_splash->fadeOut();
     m_splashCloseTimer.start();
   });
-  connect(&m_splashCloseTimer, &QTimer::timeout, this, [this] {
-    if (m_secondary.closeSplash) m_secondary.closeSplash();
-  });
+  connect(&m_splashCloseTimer, &QTimer::timeout, m_splash, &QWidget::close);
   m_splashFadeTimer.start();
 
   m_instance = new SingleInstance(Utf8(kProgramId), commandLine, this);
@@ -150,7 +146,7 @@ void MainWindow::buildControls() {
   boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Active, QPalette::Base));
   m_fileNameBox->setPalette(boxPalette);
 
-  m_picker = new PluginPicker(m_patcher.catalogue, m_client);
+  m_picker = new PluginPicker(m_patcher.catalogue, m_dialogs, m_client);
   m_picker->onRowSelected = [this] { expand(); };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
@@ -169,7 +165,8 @@ void MainWindow::buildControls() {
   }
   m_log->setPalette(logPalette);
   m_log->viewport()->installEventFilter(this);
-  connect(m_log, &QListView::doubleClicked, this, [this](const QModelIndex& index) { openLogLine(index.row()); });
+  connect(m_log, &QListView::doubleClicked, this,
+          [this](const QModelIndex& index) { Guarded(m_dialogs, [&] { openLogLine(index.row()); }); });
 
   const auto button = [this](const char* name, const char* text, int left) {
     auto* result = new QPushButton(Utf8(text), m_client);
@@ -183,9 +180,11 @@ void MainWindow::buildControls() {
   m_saveButton = button("saveButton", ui_text::kSaveButton, 420);
   m_patchButton->setEnabled(false);
   m_saveButton->setEnabled(false);
-  connect(m_openButton, &QPushButton::clicked, this, &MainWindow::openFirmware);
-  connect(m_patchButton, &QPushButton::clicked, this, &MainWindow::patch);
-  connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::save);
+  for (const auto& [button, handler] : {std::pair{m_openButton, &MainWindow::openFirmware},
+                                       std::pair{m_patchButton, &MainWindow::patch},
+                                       std::pair{m_saveButton, &MainWindow::save}}) {
+    connect(button, &QPushButton::clicked, this, [this, handler] { Guarded(m_dialogs, [&] { (this->*handler)(); }); });
+  }
 }
 
 void MainWindow::buildMenu() {
@@ -194,7 +193,7 @@ void MainWindow::buildMenu() {
   m_logMenuStyle = new GradientMenuStyle(GradientMenuStyle::kGrey);
   m_logMenuStyle->setParent(this);
 
-  m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, UiFont(), [this](const Command& command) { run(command); });
+  m_menuEntries = BuildMainMenu(*menuBar(), m_menuStyle, WindowFont(), [this](const Command& command) { run(command); });
 }
 
 void MainWindow::wirePatcher() {
@@ -213,7 +212,8 @@ void MainWindow::applyLayout() {
 }
 
 void MainWindow::runStartUpActions() {
-  RegisterFileType(QCoreApplication::applicationFilePath());
+  // Installed, the package has registered the file type for every user.
+  if (!vostrel::IsInstalled(ToPath(m_programFolder))) RegisterFileType(QCoreApplication::applicationFilePath());
 
   const bool visible = isVisible();
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -227,16 +227,20 @@ void MainWindow::runStartUpActions() {
   }
 
   // A Plugins entry in the working folder is enough; otherwise the folder is
-  // made beside the program, where the catalogue looks.
+  // made where the catalogue looks.
   if (!QFileInfo::exists(QDir::current().filePath(QStringLiteral("Plugins")))) {
-    QDir().mkpath(QDir(m_programFolder).filePath(QStringLiteral("Plugins")));
+    std::error_code ignored;
+    std::filesystem::create_directories(m_pluginsParent / "Plugins", ignored);
   }
 
   setAcceptDrops(true);
+
+  m_about->startUp(vostrel::CurrentLoginName());
+  m_splash->raise();
 }
 
 void MainWindow::run(const Command& command) {
-  if (command.handler != nullptr) (this->*command.handler)();
+  if (command.handler != nullptr) Guarded(m_dialogs, [&] { (this->*command.handler)(); });
 }
 
 void MainWindow::runMenuEntry(int index) {
@@ -271,9 +275,7 @@ void MainWindow::showHelp() {
   m_dialogs.setOwner(this);
 }
 
-void MainWindow::showAbout() {
-  if (m_secondary.showAbout) m_secondary.showAbout();
-}
+void MainWindow::showAbout() { m_about->exec(); }
 
 void MainWindow::openFirmware() {
   const std::optional<QString> path = m_dialogs.chooseFileToOpen(Utf8(ui_text::kOpenTitle), m_openName);
@@ -352,7 +354,7 @@ void MainWindow::showLogMenu(const QPoint& globalPosition) {
   QMenu menu(this);
   menu.setObjectName(QStringLiteral("logMenu"));
   menu.setStyle(m_logMenuStyle);
-  menu.setFont(UiFont());
+  menu.setFont(WindowFont());
   QAction* clear = menu.addAction(Utf8(ui_text::kClearLog));
   clear->setObjectName(QStringLiteral("logMenuClear"));
   if (menu.exec(globalPosition) == clear) clearLog();
@@ -389,7 +391,9 @@ void MainWindow::dropEvent(QDropEvent* event) {
   // Loaded after the drop has ended: a load may show a modal box, which must
   // not run inside the platform's drag and drop.
   QTimer::singleShot(0, this, [this, files] {
-    for (const QString& file : files) fileChosen(file);
+    Guarded(m_dialogs, [&] {
+      for (const QString& file : files) fileChosen(file);
+    });
   });
 }
 

@@ -6,15 +6,17 @@
 // log and the three command buttons, with the menu and the hotkeys O, P, S, Q
 // and H reaching every command.
 //
-// Modal questions go through Dialogs. The hex viewer, the plugin editor and
-// the server plugin list are created here, hidden; the windows not built yet
-// (About box, splash) are reached through SecondaryWindows.
+// Modal questions go through Dialogs. The hex viewer, the plugin editor, the
+// server plugin list and the About box are created here, hidden; the splash
+// window is created here too and shows at once, until the two splash timers
+// fade it out and close it.
 //
 // Layout: the controls sit at fixed positions in a client area sized as the
 // 646 x 411 window (491 once expanded) leaves it under Windows' classic frame
 // and menu bar; the window manager draws its own frame around it.
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +29,6 @@
 #include "app/gui/dialogs.h"
 #include "app/gui/hotkeys.h"
 #include "app/gui/main_menu.h"
-#include "app/gui/secondary_windows.h"
 #include "app/patcher.h"
 
 class QAction;
@@ -37,9 +38,11 @@ class QListView;
 class QPushButton;
 
 namespace vostrel {
+class AboutBox;
 class HexViewer;
 class PluginEditor;
 class ServerPluginList;
+class SplashWindow;
 }
 
 namespace vostrel::gui {
@@ -112,21 +115,25 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] static QSize ClientSize(int outerHeight);
 
   // Builds the window and everything it owns, in start-up order. `programFolder`
-  // holds the program file; its Plugins folder is the catalogue.
+  // holds the program file; its Plugins folder is the catalogue, unless the
+  // program is installed there (then Plugins lies in the user's data folder,
+  // see app/plugins_home.h).
   MainWindow(Dialogs& dialogs, const QString& programFolder, const QStringList& commandLine = {},
              QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The start-up actions that follow construction: file-type registration,
   // no maximize box, the phone list, the menu entries that need a file
-  // disabled, the Plugins folder ensured, dropped files accepted.
+  // disabled, the Plugins folder ensured, dropped files accepted, then the
+  // About box's texts (the login name is read here, once).
   void runStartUpActions();
 
   [[nodiscard]] vostrel::Patcher& patcher() { return m_patcher; }
-  [[nodiscard]] SecondaryWindows& secondaryWindows() { return m_secondary; }
   [[nodiscard]] vostrel::HexViewer& hexViewer() { return *m_hexViewer; }
   [[nodiscard]] vostrel::PluginEditor& pluginEditor() { return *m_editor; }
   [[nodiscard]] vostrel::ServerPluginList& serverPluginList() { return *m_serverList; }
+  [[nodiscard]] vostrel::AboutBox& aboutBox() { return *m_about; }
+  [[nodiscard]] vostrel::SplashWindow& splash() { return *m_splash; }
   [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
@@ -173,11 +180,13 @@ class MainWindow final : public QMainWindow {
 
   Dialogs& m_dialogs;
   QString m_programFolder;
+  std::filesystem::path m_pluginsParent;  // the folder that holds Plugins
   vostrel::Patcher m_patcher;
-  SecondaryWindows m_secondary;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise
   vostrel::ServerPluginList* m_serverList = nullptr;  // likewise
+  vostrel::AboutBox* m_about = nullptr;  // likewise
+  vostrel::SplashWindow* m_splash = nullptr;  // shown from the start, closed two seconds later
 
   QWidget* m_client = nullptr;
   QLabel* m_cidLabel = nullptr;

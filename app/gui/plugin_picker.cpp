@@ -8,6 +8,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "app/gui/guarded.h"
 #include "app/gui/plugin_table.h"
 #include "catalogue/plugin_catalogue.h"
 #include "text/gui/qt_text.h"
@@ -26,8 +27,8 @@ QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1C
 
 }  // namespace
 
-PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, QWidget* client)
-    : QObject(client), m_catalogue(catalogue) {
+PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::MessageBoxes& boxes, QWidget* client)
+    : QObject(client), m_catalogue(catalogue), m_boxes(boxes) {
   // The frame first, so that the list lies over it.
   m_phoneGroup = new QGroupBox(Utf8(kPhoneGroup), client);
   m_phoneGroup->setObjectName(QStringLiteral("phoneGroup"));
@@ -39,13 +40,14 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, QWidget* client)
   m_phoneList->setEditable(false);
   m_phoneList->addItem(Utf8(kNoPhone), QByteArray(kNoPhone));
   m_phoneList->setCurrentIndex(-1);
-  connect(m_phoneList, &QComboBox::activated, this, &PluginPicker::phoneChosen);
+  connect(m_phoneList, &QComboBox::activated, this,
+          [this](int item) { Guarded(m_boxes, [&] { phoneChosen(item); }); });
 
   m_revisionTabs = new QTabWidget(client);
   m_revisionTabs->setObjectName(QStringLiteral("revisionTabs"));
   m_revisionTabs->setGeometry(205, 60, 430, 240);
   connect(m_revisionTabs, &QTabWidget::currentChanged, this, [this] {
-    if (!m_listingRevisions) revisionShown();
+    if (!m_listingRevisions) Guarded(m_boxes, [this] { revisionShown(); });
   });
 
   m_pluginTable = new PluginTable(client);

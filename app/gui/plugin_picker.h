@@ -22,6 +22,7 @@ class QTreeWidgetItem;
 class QWidget;
 
 namespace vostrel {
+class MessageBoxes;
 class PluginCatalogue;
 }
 
@@ -34,8 +35,9 @@ class PluginPicker final : public QObject {
 
  public:
   // Creates the controls on `client` at their places and takes over the
-  // catalogue's listing events.
-  PluginPicker(vostrel::PluginCatalogue& catalogue, QWidget* client);
+  // catalogue's listing events. What goes wrong while a choice is listed is
+  // shown through `boxes`.
+  PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::MessageBoxes& boxes, QWidget* client);
 
   // Raised when the user selects a plugin row (after its lines are shown).
   std::function<void()> onRowSelected;
@@ -58,6 +60,7 @@ class PluginPicker final : public QObject {
   void rowSelected(int row);
 
   vostrel::PluginCatalogue& m_catalogue;
+  vostrel::MessageBoxes& m_boxes;
   QGroupBox* m_phoneGroup = nullptr;
   QComboBox* m_phoneList = nullptr;
   QTabWidget* m_revisionTabs = nullptr;

@@ -25,6 +25,8 @@ int RunVostrel(const QStringList& commandLine, Dialogs& dialogs, const QString& 
     dialogs.showMessage(ui_text::kCredit, ui_text::kDebugInfoCaption, vostrel::BoxIcon::None);
     return 0;
   }
+  // The desktop entry the package installs, for desktops that match windows to it.
+  QGuiApplication::setDesktopFileName(QStringLiteral(VOSTREL_APP_ID));
   MainWindow window(dialogs, programFolder, commandLine);
   window.runStartUpActions();
   window.show();

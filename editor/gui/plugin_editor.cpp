@@ -2,13 +2,11 @@
 
 #include <QCheckBox>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QHideEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
@@ -97,10 +95,7 @@ PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* par
   connect(m_createButton, &QPushButton::clicked, this, &PluginEditor::create);
 
   applyLayout();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    move(area.x() + area.width() / 2 - kWidth / 2, area.y() + area.height() / 2 - kHeight / 2);
-  }
+  gui::MoveToScreenCentre(*this, kWidth, kHeight);
 }
 
 void PluginEditor::applyLayout() {

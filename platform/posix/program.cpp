@@ -1,5 +1,7 @@
 #include "platform/program.h"
 
+#include <csignal>
+
 namespace vostrel {
 
 std::vector<std::string> CommandLine(int argc, char** argv) { return {argv, argv + argc}; }
@@ -11,6 +13,6 @@ std::filesystem::path ProgramFolder(const char* argv0) {
   return std::filesystem::absolute(argv0, ec).parent_path();
 }
 
-void UseUtf8Output() {}
+void PrepareStandardOutput() { std::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace vostrel

@@ -44,7 +44,7 @@ std::filesystem::path ProgramFolder(const char* argv0) {
   return std::filesystem::absolute(argv0, ec).parent_path();
 }
 
-void UseUtf8Output() {
+void PrepareStandardOutput() {
   ::_setmode(::_fileno(stdout), _O_BINARY);
   ::_setmode(::_fileno(stderr), _O_BINARY);
   // The console's code page outlives the program: the one before comes back.

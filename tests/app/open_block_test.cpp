@@ -61,6 +61,12 @@ TEST_F(OpenBlockTest, LinesThatAreNotAChangeResultDoNothing) {
       EXPECT_EQ(OpenBlock(&entry, image).action, OpenBlockAction::Nothing);
     }
   }
+  // A malformed change's line names no block, whatever its offset.
+  for (const char* offset : {"00000340", "100000340"}) {
+    SCOPED_TRACE(offset);
+    const LogEntry entry = ResultLine(ChangeResult::Malformed, offset, "");
+    EXPECT_EQ(OpenBlock(&entry, image).action, OpenBlockAction::Nothing);
+  }
   EXPECT_EQ(OpenBlock(nullptr, image).action, OpenBlockAction::Nothing);
 }
 

@@ -235,6 +235,31 @@ TEST_F(PatcherTest, OutcomesOfSeveralPluginsInTickedOrder) {
   EXPECT_EQ(hexOf(again + 1), "1111");
 }
 
+// A malformed change is recorded as such: no bytes found, nothing written,
+// counted apart from the changes that were compared, and the rest of the
+// plugin still runs.
+TEST_F(PatcherTest, AMalformedChangeIsRecordedAndTheNextOneRuns) {
+  writePlugin("m.vrx", {"[Plugin]", "Multi=2", "Offset=00000100", "SearchData=" + original(0x100, 2),
+                        "ReplaceData=12G4", "Offset1=00000200", "SearchData1=" + original(0x200, 2),
+                        "ReplaceData1=5A5A"});
+  patcher.openFirmware(firmwarePath);
+  std::vector<ChangeFault> faults;
+  patcher.onChange = [&](const ChangeOutcome& o) { faults.push_back(o.fault); };
+  patchTicked({"m.vrx"});
+
+  EXPECT_EQ(texts(4), (Lines{"m", "h00000100 ... ReplaceData not hex", "h00000200 ... Ok -> 2 bytes",
+                             "Patched 2 bytes of 4 target", ""}));
+  EXPECT_EQ(faults, (std::vector<ChangeFault>{ChangeFault::ReplaceNotHex, ChangeFault::None}));
+  EXPECT_EQ(patcher.log.entries()[5].change, ChangeResult::Malformed);
+  EXPECT_EQ(hexOf(5), "");
+  EXPECT_EQ(current(0x100, 2), original(0x100, 2));
+  EXPECT_EQ(current(0x200, 2), "5A5A");
+  EXPECT_EQ(patcher.tally().malformed, 1);
+  EXPECT_EQ(patcher.tally().applied, 1);
+  EXPECT_EQ(patcher.tally().notFound, 0);
+  EXPECT_FALSE(patcher.tally().allApplied());
+}
+
 TEST_F(PatcherTest, NoTickedPluginLogsNothing) {
   patcher.openFirmware(firmwarePath);
   const std::size_t before = patcher.log.size();

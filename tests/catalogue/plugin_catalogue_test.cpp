@@ -1,10 +1,16 @@
 #include "catalogue/plugin_catalogue.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "tests/support/child.h"
+#endif
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 #include "text/cp1251.h"
@@ -150,10 +156,56 @@ TEST(PluginCatalogueMissing, AMissingPluginsFolderListsNothing) {
   catalogue.onRevis = [&](const std::string& name) { events.push_back(name); };
   catalogue.onEndSearchRev = [&](std::int64_t n) { events.push_back(std::to_string(n)); };
   catalogue.PlugssList = [&](const PluginRow& row) { events.push_back(row.fileName); };
+  catalogue.onUnreadableFolder = [&](const std::filesystem::path& path, const std::string&) {
+    events.push_back("unreadable " + path.string());
+  };
   catalogue.doStart();
   catalogue.Revision("\\P");
   catalogue.doSearPlug("\\R");
   EXPECT_EQ(events, std::vector<std::string>{"0"});
+}
+
+#ifndef _WIN32  // unlistable folders are chmod's
+// A folder that is there but cannot be listed lists as empty and says so.
+TEST(PluginCatalogueUnreadable, AFolderThatCannotBeListedIsReported) {
+  test::TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
+  const auto revision = folder / "Plugins/P/R";
+  ::chmod((folder / "Plugins").c_str(), 0755);
+  ::chmod((folder / "Plugins/P").c_str(), 0755);
+  ::chmod(revision.c_str(), 0300);  // may be entered, not listed
+  const std::string seen = test::AsOrdinaryUser([&] {
+    PluginCatalogue catalogue(folder / "Plugins");
+    std::string events;
+    catalogue.PlugssList = [&](const PluginRow& row) { events += "row " + row.fileName + "\n"; };
+    catalogue.onUnreadableFolder = [&](const std::filesystem::path& path, const std::string& reason) {
+      events += "unreadable " + path.string() + ": " + reason + "\n";
+    };
+    catalogue.doStart();
+    catalogue.Revision("\\P");
+    catalogue.doSearPlug("\\R");
+    return events;
+  });
+  EXPECT_EQ(seen, "unreadable " + revision.string() + ": Permission denied\n");
+}
+#endif
+
+// Plugin files saved as UTF-8 with a byte-order mark or as UTF-16LE list
+// their texts like any other.
+TEST(PluginCatalogueEncodings, ByteOrderMarksAreFollowed) {
+  test::TempFolder folder;
+  folder.write("Plugins/P/R/utf16.vrx", test::Utf16LeFile(u"[Plugin]\r\nAuthor=Пётр\r\ninfo=Звук ☃\r\n"));
+  folder.write("Plugins/P/R/utf8.vrx", "\xEF\xBB\xBF[Plugin]\r\nAuthor=Пётр\r\ninfo=Звук ☃\r\n");
+  PluginCatalogue catalogue(folder / "Plugins");
+  std::vector<std::string> rows;
+  catalogue.PlugssList = [&](const PluginRow& row) {
+    rows.push_back(row.fileName + " | " + row.description + " | " + row.author);
+  };
+  catalogue.doStart();
+  catalogue.Revision("\\P");
+  catalogue.doSearPlug("\\R");
+  EXPECT_EQ(rows, (std::vector<std::string>{"utf16.vrx | Звук ? | Автор: Пётр", "utf8.vrx | Звук ? | Автор: Пётр"}));
 }
 
 TEST(AppendBackslashPath, TheBackslashSeparatesFolders) {

@@ -1,11 +1,16 @@
 // vostrel-cli run as a program on files written by the tests.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/plugin_file.h"
 #ifndef _WIN32
 #include "tests/support/fifo.h"
 #endif
@@ -29,9 +34,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-test::ProcessResult RunCli(std::vector<std::string> args) {
+using namespace std::string_literals;
+
+[[maybe_unused]] test::ProcessOptions AsOrdinaryUser() {
+  test::ProcessOptions options;
+  options.asOrdinaryUser = true;
+  return options;
+}
+
+[[maybe_unused]] test::ProcessOptions StdoutTo(test::StdoutTo out) {
+  test::ProcessOptions options;
+  options.out = out;
+  return options;
+}
+
+test::ProcessResult RunCli(std::vector<std::string> args, const test::ProcessOptions& options = {}) {
   args.insert(args.begin(), VOSTREL_CLI_PATH);
-  return test::RunProcess(args);
+  return test::RunProcess(args, options);
 }
 
 std::string Lines(std::initializer_list<std::string_view> lines) { return test::JoinLines(lines, "\n"); }
@@ -122,6 +141,158 @@ TEST_F(CliPatch, ANoBreakSpaceInAnOffsetStaysInTheLine) {
   EXPECT_EQ(result.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "Nbsp",
                                "h00000040\u00A0 ... Not Found\t" + original(0x40, 2), "Patched 0 bytes of 2 target",
                                ""}));
+}
+
+// A change whose data does not clearly say what to write is refused with its
+// reason; well-formed data reads as it always did.
+TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
+  const std::string at20 = original(0x20, 2);
+  struct Case {
+    std::string name;
+    std::vector<std::string> lines;  // the plugin's change keys
+    std::string result;              // its result line
+    std::string summary;
+    int exitCode;
+    std::string written;  // hex of the bytes at 0x20 in the saved image
+  };
+  const Case cases[] = {
+      {"typo in ReplaceData", {"Offset=00000020", "SearchData=" + original(0x20, 4), "ReplaceData=GGHHXXYY"},
+       "h00000020 ... ReplaceData not hex", "Patched 0 bytes of 4 target", 1, at20},
+      {"odd ReplaceData", {"Offset=00000020", "SearchData=" + at20, "ReplaceData=AABBC"},
+       "h00000020 ... ReplaceData odd length", "Patched 0 bytes of 2 target", 1, at20},
+      {"NUL in SearchData", {"Offset=00000020", "SearchData=" + at20 + "\0"s + original(0x22, 2), "ReplaceData=11223344"},
+       "h00000020 ... SearchData not hex", "Patched 0 bytes of 2 target", 1, at20},
+      {"nine-digit offset", {"Offset=100000020", "SearchData=" + at20, "ReplaceData=CAFE"},
+       "h100000020 ... Offset over 8 digits", "Patched 0 bytes of 2 target", 1, at20},
+      {"empty ReplaceData", {"Offset=00000020", "SearchData=" + at20, "ReplaceData="},
+       "h00000020 ... ReplaceData empty", "Patched 0 bytes of 2 target", 1, at20},
+      {"blank in SearchData", {"Offset=00000020", "SearchData=" + at20.substr(0, 2) + " " + at20.substr(2), "ReplaceData=CAFE"},
+       "h00000020 ... SearchData not hex", "Patched 0 bytes of 2 target", 1, at20},
+      {"odd SearchData", {"Offset=00000020", "SearchData=" + at20 + "0", "ReplaceData=CAFE"},
+       "h00000020 ... SearchData odd length", "Patched 0 bytes of 2 target", 1, at20},
+      // Well-formed: as before.
+      {"texts missing", {"Offset=00000020"}, "h00000020 ... Not Found", "Patched 0 bytes of 0 target", 1, at20},
+      {"lower-case SearchData", {"Offset=00000020", "SearchData=" + std::string(1, 'a') + "b", "ReplaceData=CAFE"},
+       "h00000020 ... Not Found", "Patched 0 bytes of 1 target", 1, at20},
+      {"nine digits, a leading zero", {"Offset=000000020", "SearchData=" + at20, "ReplaceData=cafe"},
+       "h000000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", 0, "CAFE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "[Plugin]\r\n";
+    for (const std::string& line : c.lines) text += line + "\r\n";
+    const auto plugin = folder.write("plugins/P.vrx", text);
+    std::filesystem::remove(out);
+    const auto result = RunCli({"patch", firmwarePath, plugin.string(), "-o", out});
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    EXPECT_EQ(result.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", "P", c.result,
+                                 c.summary, ""}));
+    const std::string saved = test::ReadFile(out);
+    ASSERT_EQ(saved.size(), firmware.size());
+    EXPECT_EQ(test::HexOf(saved, 0x20, 2), c.written);
+    EXPECT_EQ(saved.substr(0x22), firmware.substr(0x22));  // nothing else was written
+  }
+}
+
+// What stops a run, and what does not: each is named on stderr, and nothing
+// unclear is written.
+TEST_F(CliPatch, FailurePathsAreNamedAndWriteNothingUnclear) {
+#ifndef _WIN32
+  ::chmod(folder.path().c_str(), 0755);
+  ::chmod((folder / "plugins").c_str(), 0755);
+  for (const std::string& path : {firmwarePath, good, after}) ::chmod(path.c_str(), 0644);
+  const auto locked = folder.write("plugins/Locked.vrx", test::ReadFile(good));
+  ::chmod(locked.c_str(), 0);
+#endif
+  const auto noSection = folder.write("plugins/NoSection.vrx", "Offset=00000020\r\nSearchData=0000\r\n");
+  const auto overLimit = folder / "plugins/Big.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(overLimit, PluginFile::kLargestFile + 1));
+  const auto huge = folder / "plugins/Huge.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(huge, std::uint64_t{64} << 30));
+  // Good's change as UTF-8 with a byte-order mark, and as UTF-16LE.
+  const std::string goodText = test::ReadFile(good);
+  const auto utf8 = folder.write("plugins/Utf8.vrx", "\xEF\xBB\xBF" + goodText);
+  const auto utf16Plugin =
+      folder.write("plugins/Utf16.vrx", test::Utf16LeFile(std::u16string(goodText.begin(), goodText.end())));
+
+  std::string patched = firmware;
+  patched[0x20] = '\xCA';
+  patched[0x21] = '\xFE';
+  const auto applied = [&](const std::string& header) {
+    return Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001000", "", header,
+                  "h00000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", ""});
+  };
+  struct Case {
+    std::string name;
+    std::vector<std::string> plugins;
+    test::ProcessOptions options;
+    int exitCode;
+    std::string err;      // a piece of stderr; empty: stderr is empty
+    std::string out;      // all of stdout
+    std::string written;  // the saved image; empty: none saved
+  };
+  // A plugin that stops the run stops it before anything, also after a good one.
+  const Case cases[] = {
+#ifndef _WIN32
+      {"unreadable plugin", {good, locked.string()}, AsOrdinaryUser(), 2,
+       "cannot read plugin file " + locked.string() + ": permission denied", "", ""},
+#endif
+      {"no [Plugin] section", {good, noSection.string()}, {}, 2, "no [Plugin] section in " + noSection.string(), "",
+       ""},
+      {"a byte over the limit", {good, overLimit.string()}, {}, 2,
+       "cannot read plugin file " + overLimit.string() + ": larger than 256 MiB", "", ""},
+      {"64 GiB", {good, huge.string()}, {}, 2, "cannot read plugin file " + huge.string() + ": larger than 256 MiB", "",
+       ""},
+      {"UTF-8 with a byte-order mark", {utf8.string()}, {}, 0, "", applied("Utf8"), patched},
+      {"UTF-16LE", {utf16Plugin.string()}, {}, 0, "", applied("Utf16"), patched},
+#ifndef _WIN32
+      {"stdout a closed pipe", {good}, StdoutTo(test::StdoutTo::ClosedPipe), 2,
+       "cannot write to standard output: Broken pipe", "", patched},
+      {"stdout /dev/full", {good}, StdoutTo(test::StdoutTo::DevFull), 2,
+       "cannot write to standard output: No space left on device", "", patched},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(out);
+    std::vector<std::string> args = {"patch", firmwarePath};
+    args.insert(args.end(), c.plugins.begin(), c.plugins.end());
+    args.insert(args.end(), {"-o", out});
+    const auto result = RunCli(args, c.options);
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    if (c.err.empty()) {
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_NE(result.err.find("vostrel-cli: " + c.err), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(fs::exists(out), !c.written.empty());
+    EXPECT_TRUE(test::ReadFile(out) == c.written);
+  }
+}
+
+// Control characters of plugin texts and names never reach the terminal raw,
+// and a tab inside a field never shifts the columns.
+TEST(CliText, ControlCharactersAreShownEscaped) {
+  test::TempFolder folder;
+  const auto firmware = folder.write("fw.bin", test::FirmwareBytes(0x100, 0x1D));
+#ifdef _WIN32
+  const std::string name = "Esc", shownName = "Esc";  // Windows allows no control character in a name
+#else
+  const std::string name = "Esc\x1B", shownName = "Esc\\x1B";
+#endif
+  const auto plugin = folder.write("Plugins/P/R/" + name + ".vrx",
+                                   test::CrLfLines({"[Plugin]", "info=Red\x1B[31m\tcolumn\x7F", "Author=A\x98",
+                                                    "Offset=00000020\x1B[2J", "SearchData=" + test::FirmwareHex(0x20, 1),
+                                                    "ReplaceData=00"}));
+  const auto listed = RunCli({"list", "--plugins", (folder / "Plugins").string(), "P", "R"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  EXPECT_EQ(listed.out, shownName + ".vrx\tRed\\x1B[31m\\x09column\\x7F\tАвтор: A\\x98\tПортировал: \tДоп. сведения: \n");
+
+  const auto patched = RunCli({"patch", firmware.string(), plugin.string()});
+  EXPECT_EQ(patched.exitCode, 0) << patched.err;
+  EXPECT_NE(patched.out.find("\n" + shownName + "\nh00000020\\x1B[2J ... Ok -> 1 bytes\n"), std::string::npos) << patched.out;
+  EXPECT_EQ(patched.out.find('\x1B'), std::string::npos);
 }
 
 TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
@@ -364,6 +535,34 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
     }
   }
 }
+
+#ifndef _WIN32  // unlistable folders are chmod's
+TEST(CliList, AFolderThatCannotBeListedExitsTwo) {
+  test::TempFolder folder;
+  ::chmod(folder.path().c_str(), 0755);
+  folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
+  const std::string root = (folder / "Plugins").string();
+  for (const char* path : {"Plugins", "Plugins/P"}) ::chmod((folder / path).c_str(), 0755);
+  struct Case {
+    std::string locked;  // the folder made unlistable
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"Plugins", {"list", "--plugins", root}},
+      {"Plugins/P", {"list", "--plugins", root, "P"}},
+      {"Plugins/P/R", {"list", "--plugins", root, "P", "R"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locked);
+    ::chmod((folder / c.locked).c_str(), 0300);  // may be entered, not listed
+    const auto result = RunCli(c.args, AsOrdinaryUser());
+    ::chmod((folder / c.locked).c_str(), 0755);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vostrel-cli: cannot list " + (folder / c.locked).string() + ": Permission denied\n");
+  }
+}
+#endif
 
 #ifdef VOSTREL_WITH_UPDATE
 TEST(CliUpdate, PublishedTreeServedAndFetched) {

@@ -34,6 +34,7 @@ class ChangeApplierTest : public testing::Test {
     applier.Of = [this] { return of; };
     applier.Stream = [this]() -> FirmwareImage& { return image; };
     applier.Conf_ = [this] { return conf; };
+    applier.Fault = [this] { return fault; };
     applier.Pos = [this](std::uint64_t position) {
       events.push_back("Pos " + IntToHex(static_cast<std::uint32_t>(position), 0));
       image.doPosition(position);
@@ -48,6 +49,10 @@ class ChangeApplierTest : public testing::Test {
     applier.onReplace = outcome("onReplace");
     applier.onEvent4 = outcome("onEvent4");
     applier.SizeError = outcome("SizeError");
+    applier.onMalformed = [this](const ChangeTag& tag, ChangeFault why) {
+      events.push_back("onMalformed " + std::string(FaultWords(why)) + " " +
+                       std::to_string(std::get<std::int64_t>(tag)));
+    };
   }
 
   // Positions the image at the offset, reads the search text's length there,
@@ -71,6 +76,7 @@ class ChangeApplierTest : public testing::Test {
   std::string rd;
   std::uint32_t of = 0x100;
   int conf = 0;
+  ChangeFault fault = ChangeFault::None;
   std::vector<std::string> events;
 };
 
@@ -116,6 +122,7 @@ TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
     std::uint32_t of;
     int conf;
     std::string outcome;
+    ChangeFault fault = ChangeFault::None;
   };
   const Case cases[] = {
       {"lower-case search text", "12ab", 0x100, 0, "onEvent4"},
@@ -126,6 +133,12 @@ TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
       {"outside, bytes equal", "12AB", 0x100, 1, "SizeError"},
       {"outside, bytes differ", "FFFF", 0x100, 1, "SizeError"},
       {"outside, empty search text", "", 0x100, 1, "SizeError"},
+      // Malformed data is refused first, even where the bytes match.
+      {"malformed, bytes equal", "12AB", 0x100, 0, "onMalformed ReplaceData odd length", ChangeFault::ReplaceOddLength},
+      {"malformed and outside", "12AB", 0x100, 1, "onMalformed Offset over 8 digits", ChangeFault::OffsetTooLong},
+      // The two bytes written would end at 4 GiB: outside, whatever the runner said.
+      {"bytes up to 4 GiB", "", 0xFFFFFFFE, 0, "SizeError"},
+      {"bytes up to 4 GiB - 1", "", 0xFFFFFFFD, 0, "onEvent4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -134,6 +147,7 @@ TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
     rd = "9000";
     of = c.of;
     conf = c.conf;
+    fault = c.fault;
     apply(ChangeTag{std::int64_t{7}});
     EXPECT_EQ(events, std::vector<std::string>{c.outcome + " 7"});
     EXPECT_EQ(wholeImage(), original);

@@ -145,8 +145,8 @@ TEST(IniSection, ReadsNumberedKeysByTheSameRules) {
 }
 
 TEST(IniSection, TheFirstOccurrenceOfANumberedKeyWinsWhereverItIsKept) {
-  // A far index goes to the hash map first; once later keys have grown the
-  // table past it, a second copy lands in the table and must not win.
+  // A far index comes first; once later keys have grown the table past it, a
+  // second copy lands in the table and must not win.
   std::string text = "[Plugin]\r\nOffset5000=first\r\nOffset900000=far\r\n";
   for (int i = 1; i <= 6000; ++i) {
     text += "Offset" + std::to_string(i) + "=" + std::to_string(i) + "\r\n";
@@ -172,6 +172,61 @@ TEST(IniSection, TheFirstOccurrenceOfANumberedKeyWinsWhereverItIsKept) {
   EXPECT_EQ(indices.front(), 1);
   EXPECT_EQ(indices[5999], 6000);
   EXPECT_EQ(indices.back(), 900000);
+}
+
+// Whatever the order of the numbered keys, each reads as the plain map reads
+// it: the first occurrence wins, far indices included.
+TEST(IniSection, NumberedKeysReadAlikeInAnyOrder) {
+  const auto line = [](std::string_view base, int index, std::string_view value) {
+    return std::string(base) + std::to_string(index) + "=" + std::string(value) + "\r\n";
+  };
+  std::string ascending = "[Plugin]\r\n";
+  std::string descending = "[Plugin]\r\n";
+  constexpr int kLast = 5000;
+  for (int i = 1; i <= kLast; ++i) {
+    ascending += line("Offset", i, std::to_string(i)) + line("SearchData", i, "S" + std::to_string(i));
+    const int j = kLast + 1 - i;
+    descending += line("Offset", j, std::to_string(j)) + line("SearchData", j, "S" + std::to_string(j));
+  }
+  const std::string tail = line("Offset", 7, "later copy") + line("Offset", 2000000000, "far") +
+                           line("A", 3, "x") + line("SearchData", kLast + 10, "past the last");
+  for (const std::string& text : {ascending + tail, descending + tail, tail + descending}) {
+    SCOPED_TRACE(text.substr(10, 40));
+    const IniSection numbered(LargeString(text), "Plugin", kBases);
+    const IniSection plain(text, "Plugin");
+    EXPECT_EQ(numbered.keyCount(), plain.keyCount());
+    for (const int index : {1, 2, 7, 999, 2500, kLast - 1, kLast, kLast + 10, 2000000000}) {
+      SCOPED_TRACE(index);
+      for (std::size_t which = 0; which < kBases.size(); ++which) {
+        const std::string key = std::string(kBases[which]) + std::to_string(index);
+        EXPECT_EQ(numbered.findNumbered(which, index), plain.find(key));
+        EXPECT_EQ(numbered.find(key), plain.find(key));
+      }
+    }
+  }
+}
+
+TEST(IniSection, SaysWhenANulCutAValue) {
+  const std::string text = "[Plugin]\r\nA=1\0junk\r\nB=2 \0\r\nC=3\r\nD\0=4\r\nOffset1=5\0\r\nOffset2=6\r\n"s;
+  const IniSection section(LargeString(text), "Plugin", kBases);
+  struct Case {
+    std::string key;
+    std::string value;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"A", "1", true}, {"B", "2", true}, {"C", "3", false}, {"D", "4", false}, {"Offset1", "5", true},
+      {"Offset2", "6", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const auto value = section.lookup(c.key);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(value->text, c.value);
+    EXPECT_EQ(value->cutAtNul, c.cut);
+  }
+  EXPECT_TRUE(section.lookupNumbered(1, 1)->cutAtNul);
+  EXPECT_FALSE(section.lookupNumbered(1, 2)->cutAtNul);
 }
 
 TEST(IniSection, TellsWhetherTheSectionWasFound) {

@@ -105,6 +105,8 @@ TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
 #endif
   const auto huge = folder / "huge.vrx";
   ASSERT_TRUE(test::MakeSparseFile(huge, std::uint64_t{1} << 32));
+  const auto overLimit = folder / "over.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(overLimit, PluginFile::kLargestFile + 1));
   struct Case {
     std::string name;
     std::filesystem::path path;
@@ -120,6 +122,7 @@ TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
       {"named pipe", fifo, ReadStatus::NotRegularFile},
 #endif
       {"4 GiB file", huge, ReadStatus::TooLarge},
+      {"a byte over the limit", overLimit, ReadStatus::TooLarge},
       {"read fails after the Author line", good, ReadStatus::IoError, true},
       {"no [Plugin] section", other, ReadStatus::Read},
   };
@@ -182,6 +185,39 @@ TEST(PluginFile, FileTextStaysWindows1251Bytes) {
   const PluginFile plugin(path);
   EXPECT_EQ(plugin.value("Author"), "\xC8\xE2\xE0\xED");
   EXPECT_EQ(plugin.value("INFO"), "x");
+  EXPECT_TRUE(plugin.hasSection());
+}
+
+// UTF-8 with a byte-order mark and UTF-16LE read as the same plugin in
+// Windows-1251; what the code page cannot hold becomes '?'.
+TEST(PluginFile, AByteOrderMarkSaysHowTheTextIsEncoded) {
+  const std::string utf16 = test::Utf16LeFile(u"[Plugin]\r\nAuthor=Иван ☃\r\nMulti=2\r\nOffset1=0012AB34\r\n");
+  const std::string inCp1251 = "\xC8\xE2\xE0\xED ?";
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string author;  // as read; empty: no [Plugin] section found
+  };
+  const Case cases[] = {
+      {"UTF-8 with a mark", "\xEF\xBB\xBF[Plugin]\r\nAuthor=Иван ☃\r\nMulti=2\r\nOffset1=0012AB34\r\n", inCp1251},
+      {"UTF-16LE", utf16, inCp1251},
+      {"UTF-16LE with a lone last byte", utf16 + "A", inCp1251},
+      {"UTF-8 without a mark stays bytes", "[Plugin]\r\nAuthor=Иван ☃\r\nMulti=2\r\nOffset1=0012AB34\r\n",
+       "Иван ☃"},
+      {"UTF-16 big-endian is not read", std::string("\xFE\xFF\0[\0P", 6), ""},
+  };
+  test::TempFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PluginFile plugin(folder.write("p.vrx", c.bytes));
+    EXPECT_EQ(plugin.readStatus(), ReadStatus::Read);
+    EXPECT_EQ(plugin.hasSection(), !c.author.empty());
+    EXPECT_EQ(plugin.value("Author"), c.author);
+    if (plugin.hasSection()) {
+      EXPECT_EQ(plugin.Multi(), 2);
+      EXPECT_EQ(plugin.change(1).offset, 0x12AB34u);
+    }
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 //
 // The input is written as a .vrx file and run by Patcher::runPlugin on a
 // 4 KiB image (CID 49), loaded afresh for every input. What must hold for any
-// plugin: nothing crashes, the image never shrinks, the tally counts exactly
+// plugin: nothing crashes, the image never shrinks, only an applied change
+// changes it (and only a well-formed one is applied), the tally counts exactly
 // the result lines and the skipped changes the log reports, and the run ends
 // with one summary line and an empty line.
 
@@ -97,12 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     beforeLast = std::move(last);
     last = entry.text;
   };
+  // The image as the last change left it.
+  const auto imageNow = [&patcher] {
+    return std::string(reinterpret_cast<const char*>(patcher.image.data()), patcher.image.size());
+  };
+  std::string before = imageNow();
+  patcher.onChange = [&](const ChangeOutcome& outcome) {
+    std::string now = imageNow();
+    Check((outcome.result == ChangeResult::Malformed) == (outcome.fault != ChangeFault::None));
+    if (outcome.result != ChangeResult::Applied) Check(now == before);
+    if (outcome.result == ChangeResult::Malformed || outcome.result == ChangeResult::NoSuchOffset) {
+      Check(outcome.found.empty());
+    }
+    before = std::move(now);
+  };
   patcher.runPlugin(plugin.string());
 
   Check(patcher.image.size() >= kImageSize);
   const PatchTally& tally = patcher.tally();
-  Check(tally.applied >= 0 && tally.notFound >= 0 && tally.outside >= 0);
-  Check(tally.applied + tally.notFound + tally.outside == results);
+  Check(tally.applied >= 0 && tally.notFound >= 0 && tally.outside >= 0 && tally.malformed >= 0);
+  Check(tally.applied + tally.notFound + tally.outside + tally.malformed == results);
   Check(tally.skipped == skipped);
   Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
   return 0;

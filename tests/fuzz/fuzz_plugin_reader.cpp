@@ -1,9 +1,11 @@
 // The plugin reader on arbitrary text.
 //
 // The input is parsed as a plugin file; Multi and the texts of change 0 and of
-// every numbered change are read. The [Plugin] section is also parsed once
-// more without the numbered-key table, as a plain map: both must answer alike
-// for every key the text holds, for its numbered keys and for a few more.
+// every numbered change are read and checked (CheckChange). The [Plugin]
+// section is also parsed once more without the numbered-key table, as a plain
+// map of the text after its byte-order mark: both must answer alike for every
+// key the text holds, for its numbered keys and for a few more, and say alike
+// where a NUL cut a value.
 
 #include <array>
 #include <cstddef>
@@ -14,9 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/change_check.h"
 #include "engine/ini_section.h"
 #include "engine/plugin_file.h"
 #include "text/ascii.h"
+#include "text/cp1251.h"
 #include "text/hex.h"
 
 namespace {
@@ -68,13 +72,27 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
+bool CutAtNul(const std::optional<IniSection::Value>& value) { return value && value->cutAtNul; }
+
 void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t index) {
   const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
   const std::array<std::string_view, 3> values = {texts.offset, texts.search, texts.replace};
   for (std::size_t which = 0; which < kBases.size(); ++which) {
     const std::string key = PluginFile::KeyName(kBases[which], index);
     Check(values[which] == plain.value(key));
-    if (index > 0) CheckSame(plugin.section().findNumbered(which, index), plain.find(key));
+    if (index > 0) {
+      CheckSame(plugin.section().findNumbered(which, index), plain.find(key));
+      Check(CutAtNul(plugin.section().lookupNumbered(which, index)) == CutAtNul(plain.lookup(key)));
+    }
+  }
+  Check(texts.searchCutAtNul == CutAtNul(plain.lookup(PluginFile::KeyName(kBases[1], index))));
+  Check(texts.replaceCutAtNul == CutAtNul(plain.lookup(PluginFile::KeyName(kBases[2], index))));
+  // Well-formed data is what the applier may write: whole bytes of hex digits.
+  if (CheckChange(texts) == ChangeFault::None) {
+    Check(!texts.searchCutAtNul && !texts.replaceCutAtNul);
+    Check(IsHexText(texts.search) && texts.search.size() % 2 == 0);
+    Check(IsHexText(texts.replace) && texts.replace.size() % 2 == 0);
+    Check(!texts.replace.empty() || texts.search.empty());
   }
   const ChangeEntry entry = plugin.change(index);
   Check(entry.offsetText == texts.offset && entry.searchText == texts.search && entry.replaceText == texts.replace);
@@ -84,8 +102,10 @@ void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  const PluginFile plugin = PluginFile::FromText(text);
+  const std::string input(reinterpret_cast<const char*>(data), size);
+  const PluginFile plugin = PluginFile::FromText(input);
+  std::string text = input;  // what the reader parses: Windows-1251 after any byte-order mark
+  text.resize(FileTextToCp1251(text.data(), text.size()));
   const IniSection& numbered = plugin.section();
   const IniSection plain(text, PluginFile::kSection);
   Check(numbered.found() == plain.found());

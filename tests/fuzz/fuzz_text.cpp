@@ -1,8 +1,8 @@
 // Hex text and Windows-1251 on arbitrary bytes: the round trips that must hold.
 //
-// The input is read three ways: as Windows-1251 bytes, as UTF-8 text (which
-// may be malformed) and, from its first five bytes, as a number and a digit
-// count for IntToHex.
+// The input is read four ways: as Windows-1251 bytes, as UTF-8 text (which
+// may be malformed), as a text file's bytes (after a byte-order mark or none)
+// and, from its first five bytes, as a number and a digit count for IntToHex.
 
 #include <algorithm>
 #include <cstddef>
@@ -45,6 +45,41 @@ void CheckCp1251(std::string_view bytes) {
   }
 }
 
+// A text file's bytes: converted in place, never longer; without a mark they
+// stay as they are. Windows-1251 text written as UTF-8 after a mark, or as
+// UTF-16LE after FF FE, comes back byte for byte.
+void CheckFileText(std::string_view bytes) {
+  std::string text(bytes);
+  text.resize(FileTextToCp1251(text.data(), text.size()));
+  Check(text.size() <= bytes.size());
+  if (!bytes.starts_with("\xEF\xBB\xBF") && !bytes.starts_with("\xFF\xFE")) Check(text == bytes);
+
+  std::string utf8 = "\xEF\xBB\xBF" + Cp1251ToUtf8(bytes);
+  utf8.resize(FileTextToCp1251(utf8.data(), utf8.size()));
+  Check(utf8 == bytes);
+
+  const std::string wide = Cp1251ToUtf8(bytes);
+  std::string utf16 = "\xFF\xFE";
+  for (std::size_t i = 0; i < wide.size();) {
+    // Every character of the code page is one UTF-16 unit: one to three bytes of UTF-8.
+    const auto lead = static_cast<unsigned char>(wide[i]);
+    char16_t unit = lead;
+    if (lead >= 0xE0) {
+      unit = static_cast<char16_t>(((lead & 0x0F) << 12) | ((wide[i + 1] & 0x3F) << 6) | (wide[i + 2] & 0x3F));
+      i += 3;
+    } else if (lead >= 0xC0) {
+      unit = static_cast<char16_t>(((lead & 0x1F) << 6) | (wide[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      i += 1;
+    }
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
+  }
+  utf16.resize(FileTextToCp1251(utf16.data(), utf16.size()));
+  Check(utf16 == bytes);
+}
+
 void CheckHex(std::string_view text, std::uint32_t value, int digits) {
   const std::string hex = IntToHex(value, digits);
   Check(hex.size() >= static_cast<std::size_t>(digits) && hex.size() <= std::max<std::size_t>(digits, 8));
@@ -55,12 +90,16 @@ void CheckHex(std::string_view text, std::uint32_t value, int digits) {
 
   // Leading digits shift in modulo 2^32; the first other character ends the number.
   std::uint32_t expected = 0;
+  std::size_t leading = 0;
   for (char c : text) {
     const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     if (digit < 0) break;
     expected = expected << 4 | static_cast<std::uint32_t>(digit);
+    ++leading;
   }
   Check(HexToInt(text) == expected);
+  Check(LeadingHexDigits(text) == leading);
+  Check(IsHexText(text) == (leading == text.size()));
 
   const std::size_t bytes = HexByteCount(text.size());
   if (text.size() % 2 == 0) {
@@ -113,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < 4 && i < size; ++i) value = value << 8 | data[i];
   const int digits = size > 4 ? data[4] % 12 : 8;
   CheckHex(input, value, digits);
+  CheckFileText(input);
   CheckDecimal(input);
   CheckAscii(input.substr(0, size / 2), input.substr(size / 2));
   return 0;

@@ -11,9 +11,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <new>
+#include <stdexcept>
+
 #include "app/gui/gradient_menu_style.h"
+#include "app/gui/guarded.h"
 #include "app/gui/qt_dialogs.h"
 #include "tests/gui/window_test.h"
+#include "tests/support/recording_boxes.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -171,6 +176,38 @@ TEST(MenuStyleTest, EntriesRunFromTheBaseColourToWhite) {
     picture = menu.grab().toImage();
     EXPECT_EQ(QColor(picture.pixel(entry.right() - 3, y)), menu.palette().color(QPalette::Active, QPalette::Highlight));
     menu.close();
+  }
+}
+
+// What a window's slot throws ends in a box, never in the end of the program.
+TEST(GuardedTest, WhatTheWorkThrowsIsShownInABox) {
+  struct Case {
+    std::string name;
+    std::function<void()> work;
+    std::vector<std::string> texts;  // of the boxes shown
+  };
+  const Case cases[] = {
+      {"nothing thrown", [] {}, {}},
+      {"memory ran out", [] { throw std::bad_alloc(); }, {guard_text::kNoMemory}},
+      {"an error", [] { throw std::runtime_error("disk on fire"); }, {std::string(guard_text::kFailed) + "\ndisk on fire"}},
+      {"anything else", [] { throw 42; }, {guard_text::kFailed}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vostrel::test::RecordingBoxes boxes;
+    bool ran = false;
+    Guarded(boxes, [&] {
+      ran = true;
+      c.work();
+    });
+    EXPECT_TRUE(ran);
+    std::vector<std::string> texts;
+    for (const auto& box : boxes.shown) {
+      texts.push_back(box.text);
+      EXPECT_EQ(box.caption, guard_text::kCaption);
+      EXPECT_EQ(box.icon, vostrel::BoxIcon::Warning);
+    }
+    EXPECT_EQ(texts, c.texts);
   }
 }
 

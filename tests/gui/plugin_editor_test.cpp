@@ -19,16 +19,11 @@
 
 #include "editor/gui/plugin_editor.h"
 #include "tests/gui/window_test.h"
+#include "text/gui/qt_text.h"
+#include "text/gui/tool_window.h"
 
 namespace vostrel::gui::test {
 namespace {
-
-QFont WindowFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")});
-  font.setPixelSize(12);
-  return font;
-}
 
 // Types `text` key by key, letters beyond ASCII as keys with that text.
 void Type(QWidget* widget, const QString& text) {

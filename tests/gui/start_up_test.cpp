@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -20,15 +21,22 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUuid>
 
+#include "about/about_text.h"
+#include "about/gui/about_box.h"
+#include "about/gui/splash_window.h"
+#include "platform/current_user.h"
 #include "app/gui/file_type_registration.h"
 #include "app/gui/gradient_menu_style.h"
 #include "app/gui/program.h"
 #include "app/gui/single_instance.h"
+#include "app/plugins_home.h"
 #include "hexview/gui/hex_viewer.h"
 #include "tests/gui/window_test.h"
+#include "text/gui/qt_text.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -143,6 +151,15 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
       EXPECT_EQ(action->icon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
     }
   }
+  // The pictures are drawn for 16 x 16, in 32-bit colour with transparency.
+  for (const Command& command : MainMenuTemplate()) {
+    if (command.picture == nullptr) continue;
+    SCOPED_TRACE(command.picture);
+    const QImage picture(QString::fromUtf8(command.picture));
+    EXPECT_EQ(picture.size(), QSize(16, 16));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(picture.depth(), 32);
+  }
 
   // Three menus, each holding the entries up to the next one.
   const QList<QAction*> top = w.menuBar()->actions();
@@ -168,19 +185,62 @@ TEST_F(StartUpTest, ExitEntryClosesTheWindowWithoutAQuestion) {
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
-TEST_F(StartUpTest, EntriesOfWindowsStillToComeDoNothing) {
+TEST_F(StartUpTest, EntriesWithoutACommandDoNothing) {
   MainWindow& w = window();
-  for (const int index : {0, 2, 5, 7, 10, 12}) {
+  for (const int index : {0, 2, 5, 7, 10}) {
     SCOPED_TRACE(index);
     w.runMenuEntry(index);
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(dialogs.calls.empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   }
-  // Connected, they are called.
-  int shown = 0;
-  w.secondaryWindows().showAbout = [&] { ++shown; };
-  w.menuEntry(12)->trigger();
-  EXPECT_EQ(shown, 1);
+}
+
+TEST_F(StartUpTest, AboutEntryShowsTheAboutBoxModallyWithTheLoginReadAtStart) {
+  MainWindow& w = window();
+  vostrel::AboutBox& about = w.aboutBox();
+  EXPECT_FALSE(about.isVisible());
+  const QString greeting = QString::fromUtf8(vostrel::GreetingText(vostrel::CurrentLoginName()));
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    QWidget* shown = nullptr;
+    QString text;
+    QTimer::singleShot(0, &w, [&] {
+      shown = QApplication::activeModalWidget();
+      text = about.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
+      about.close();
+    });
+    w.menuEntry(12)->trigger();
+    EXPECT_EQ(shown, &about);
+    EXPECT_EQ(about.parentWidget(), &w);
+    EXPECT_EQ(text, greeting);
+    EXPECT_FALSE(about.isVisible());
+  }
+  EXPECT_TRUE(greeting.startsWith(QStringLiteral("Привет ")));
+  EXPECT_GT(greeting.size(), 7) << "a login name";
+  EXPECT_TRUE(dialogs.calls.empty());
+}
+
+// The splash shows as the window is built, starts to fade about one second
+// later and is gone about one second after that (the times are not earlier
+// than that; how much later depends on the machine).
+TEST_F(StartUpTest, TheSplashShowsAtStartFadesAfterASecondAndIsGoneAfterTwo) {
+  QElapsedTimer clock;
+  clock.start();
+  MainWindow& w = window();
+  vostrel::SplashWindow& splash = w.splash();
+  EXPECT_TRUE(splash.isVisible());
+  EXPECT_FALSE(splash.fading());
+  EXPECT_EQ(splash.parentWidget(), &w);
+  EXPECT_EQ(splash.windowOpacity(), 1.0);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return splash.fading() || !splash.isVisible(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 1000);
+  EXPECT_TRUE(splash.isVisible()) << "fading first, closed later";
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !splash.isVisible(); }, 10000));
+  EXPECT_GE(clock.elapsed(), 2000);
+  EXPECT_EQ(splash.opacity(), 0) << "26 steps of 20 ms end well within the second";
+  EXPECT_TRUE(w.isVisible());
 }
 
 // The program's entry, run in this process with the dialogs of the script.
@@ -240,6 +300,37 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramCase{"PluginFileArgument", {QStringLiteral("vostrel"), QStringLiteral("/tmp/x/Some.vrx")}, false, false},
         ProgramCase{"PluginsInWorkingFolder", {QStringLiteral("vostrel")}, true, false}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return std::string(info.param.name); });
+
+// Installed (its desktop entry beside its folder, as the package puts it),
+// the program keeps Plugins in the user's data folder, lists the phones from
+// there, makes nothing beside itself and writes no file-type registration of
+// its own: the package has one for every user.
+TEST(InstalledProgramTest, KeepsPluginsInTheUserDataFolderAndRegistersNothing) {
+  ProgramFolders folders;
+  const QString bin = folders.program.path(QStringLiteral("usr/bin"));
+  ASSERT_TRUE(QDir().mkpath(bin));
+  vostrel::test::WriteFile(ToPath(bin) / vostrel::InstalledMarker(), "[Desktop Entry]\n");
+  folders.data.write(QStringLiteral("vostrel/Plugins/PhoneA/R1/a.vrx"), PluginText({}));
+
+  ScriptedDialogs dialogs;
+  QStringList phones;
+  const int code = RunVostrel({QStringLiteral("vostrel")}, dialogs, bin, [&](MainWindow& window) {
+    auto* list = window.findChild<QComboBox*>(QStringLiteral("phoneList"));
+    for (int i = 0; i < list->count(); ++i) phones << list->itemText(i);
+    QTimer::singleShot(0, &window, &QWidget::close);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(phones, QStringList({QStringLiteral("Не выбрано"), QStringLiteral("PhoneA")}));
+  EXPECT_FALSE(QFileInfo::exists(bin + QStringLiteral("/Plugins")));
+  EXPECT_FALSE(QFileInfo::exists(folders.data.path(DesktopEntryPath())));
+  EXPECT_FALSE(QFileInfo::exists(folders.data.path(MimePackagePath())));
+
+  // A first start makes the folder there.
+  QDir(folders.data.path(QStringLiteral("vostrel"))).removeRecursively();
+  RunVostrel({QStringLiteral("vostrel")}, dialogs, bin,
+             [](MainWindow& window) { QTimer::singleShot(0, &window, &QWidget::close); });
+  EXPECT_TRUE(QFileInfo(folders.data.path(QStringLiteral("vostrel/Plugins"))).isDir());
+}
 
 // Copies a built program into "program folder" under root, with a working
 // folder "work" beside it.
@@ -315,10 +406,10 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   };
   const Case cases[] = {
       {"pictures",
-       {"open=firmware.bin", "phone=PhoneA", "tick=all", "patch", "shot=main.png", "block=h00000020",
-        "hexshot=hex.png", "quit"},
+       {"open=firmware.bin", "phone=PhoneA", "tick=all", "splashshot=splash.png", "patch", "shot=main.png",
+        "block=h00000020", "hexshot=hex.png", "aboutshot=about.png", "quit"},
        0,
-       {"main.png", "hex.png"},
+       {"main.png", "hex.png", "splash.png", "about.png"},
        ""},
       {"a step that cannot be done", {"phone=PhoneB", "shot=never.png", "quit"}, 3, {}, "no phone PhoneB"},
       {"not a step", {"shot=never.png", "click=open"}, 2, {}, "unknown step click=open"},
@@ -343,6 +434,9 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/main.png"))).width(),
             MainWindow::ClientSize(MainWindow::kHeight).width());
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/hex.png"))).width(), vostrel::HexViewer::kClientWidth);
+  EXPECT_EQ(QImage(root.path(QStringLiteral("work/about.png"))).size(), vostrel::AboutBox::ClientSize());
+  // The screen around the splash, which it covers in the middle.
+  EXPECT_GT(QImage(root.path(QStringLiteral("work/splash.png"))).width(), vostrel::SplashWindow::kWidth);
   EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("data")))) << "nothing registered into the given home";
 }
 
@@ -386,7 +480,7 @@ TEST(FileTypeRegistrationTest, WritesUnderTheUserDataFolderAndFailsSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     qputenv("XDG_DATA_HOME", c.xdg.toLocal8Bit());
-    EXPECT_EQ(UserDataFolder(), c.folder);
+    EXPECT_EQ(FromPath(vostrel::UserDataFolder()), c.folder);
     RegisterFileType(QStringLiteral("/opt/vostrel/vostrel"));
     if (!c.writable) {
       EXPECT_TRUE(QFileInfo(c.folder).isFile());

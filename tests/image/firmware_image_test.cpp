@@ -294,6 +294,25 @@ TEST_F(FirmwareImageBytes, WritingAtTheEndAppendsAndSizeRStays) {
   EXPECT_EQ(image.SizeR(), 32u);
 }
 
+// Changes overhang the end by at most some thousand bytes: that growth stays
+// in room taken at the load, so the image is never copied for it, also when
+// the file fills its memory to the last page.
+TEST(FirmwareImage, GrowthPastTheEndStaysInPlace) {
+  test::TempFolder folder;
+  for (const std::size_t size : {std::size_t{32}, std::size_t{2} << 20, (std::size_t{2} << 20) - 1}) {
+    SCOPED_TRACE(size);
+    FirmwareImage image;
+    image.doOpen(folder.write("fw.bin", test::FirmwareBytes(size, 0x31)));
+    ASSERT_EQ(image.size(), size);
+    const std::uint8_t* const before = image.data();
+    image.doPosition(std::uint64_t{size - 1});
+    for (int i = 0; i < 1024; ++i) image.writeByte(0xA5);
+    EXPECT_EQ(image.size(), size + 1023);
+    EXPECT_EQ(image.data(), before);
+    EXPECT_EQ(image.data()[size + 1022], 0xA5);
+  }
+}
+
 TEST_F(FirmwareImageBytes, APositionPastTheEndEnlargesTheImageWithZeros) {
   image.doPosition(std::uint64_t{40});
   EXPECT_EQ(image.size(), 40u);

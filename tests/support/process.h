@@ -5,11 +5,13 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cerrno>
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -17,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include "tests/support/child.h"
+#endif
 #include "tests/support/temp_folder.h"
 
 namespace vostrel::test {
@@ -25,6 +30,21 @@ struct ProcessResult {
   int exitCode = -1;  // the exit status, or -1 when the program did not exit normally
   std::string out;
   std::string err;
+};
+
+// Where the program's standard output goes.
+enum class StdoutTo {
+  Capture,     // into ProcessResult::out
+  DevFull,     // /dev/full: every write fails with ENOSPC
+  ClosedPipe,  // a pipe whose reader is gone: every write fails with EPIPE (or SIGPIPE)
+};
+
+struct ProcessOptions {
+  std::filesystem::path input;  // stdin; /dev/null when empty
+  StdoutTo out = StdoutTo::Capture;
+  // Run as an ordinary user: when the tests run as root, the program runs as
+  // the user nobody (which must be able to reach the files it is given).
+  bool asOrdinaryUser = false;
 };
 
 #ifdef _WIN32
@@ -81,9 +101,15 @@ inline HANDLE StartProcess(const std::vector<std::string>& argv, HANDLE in, HAND
   return process.hProcess;
 }
 
-// Runs argv[0] with the other arguments, stdin from `input` (or NUL when
-// empty), and waits for it.
-inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& input = {}) {
+// Runs argv[0] with the other arguments and waits for it. Its stdout is
+// captured: the other ways and running as another user are POSIX's.
+inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  ProcessResult result;
+  if (options.out != StdoutTo::Capture || options.asOrdinaryUser) {
+    ADD_FAILURE() << "RunProcess on Windows captures stdout as the user running the tests";
+    return result;
+  }
+  const std::filesystem::path& input = options.input;
   TempFolder capture;
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const auto open = [&](const std::filesystem::path& path, bool write) {
@@ -93,7 +119,6 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std:
   const HANDLE in = open(input.empty() ? std::filesystem::path(L"NUL") : input, false);
   const HANDLE out = open(capture / "stdout", true);
   const HANDLE err = open(capture / "stderr", true);
-  ProcessResult result;
   const HANDLE process = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE
                              ? StartProcess(argv, in, out, err)
                              : nullptr;
@@ -115,13 +140,14 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std:
 
 #else
 
-// Runs argv[0] (searched in PATH when it has no '/') with the other arguments,
-// stdin from `input` (or /dev/null when empty), and waits for it.
-inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& input = {}) {
+// Runs argv[0] (searched in PATH when it has no '/') with the other arguments
+// and waits for it. It starts with SIGPIPE at its default, whatever the test
+// process does with it.
+inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
   TempFolder capture;
   const std::string outPath = (capture / "stdout").string();
   const std::string errPath = (capture / "stderr").string();
-  const std::string inPath = input.empty() ? std::string("/dev/null") : input.string();
+  const std::string inPath = options.input.empty() ? std::string("/dev/null") : options.input.string();
 
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
@@ -135,12 +161,33 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std:
   }
   if (child == 0) {
     const int in = ::open(inPath.c_str(), O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = -1;
+    switch (options.out) {
+      case StdoutTo::Capture:
+        out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        break;
+      case StdoutTo::DevFull:
+        out = ::open("/dev/full", O_WRONLY);
+        break;
+      case StdoutTo::ClosedPipe: {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+          ::close(ends[0]);
+          out = ends[1];
+        }
+        break;
+      }
+    }
     const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) ::_exit(127);
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    std::signal(SIGPIPE, SIG_DFL);
+    if (options.asOrdinaryUser && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(126);
+    }
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
@@ -158,5 +205,11 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std:
 }
 
 #endif
+
+inline ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& input = {}) {
+  ProcessOptions options;
+  options.input = input;
+  return RunProcess(argv, options);
+}
 
 }  // namespace vostrel::test

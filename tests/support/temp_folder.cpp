@@ -34,6 +34,15 @@ std::string JoinLines(std::initializer_list<std::string_view> lines, std::string
 
 std::string CrLfLines(std::initializer_list<std::string_view> lines) { return JoinLines(lines, "\r\n"); }
 
+std::string Utf16LeFile(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
 std::string Bytes(std::initializer_list<int> values) {
   std::string bytes;
   for (int v : values) bytes += static_cast<char>(static_cast<std::uint8_t>(v));

@@ -27,6 +27,10 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, std::string_v
 // Bytes from a list of values, e.g. Bytes({0x12, 0xAB}).
 [[nodiscard]] std::string Bytes(std::initializer_list<int> values);
 
+// A text as a UTF-16LE file holds it: the mark FF FE, then every unit low
+// byte first.
+[[nodiscard]] std::string Utf16LeFile(std::u16string_view text);
+
 // The names in a folder, hidden ones included; empty when it cannot be listed.
 inline std::set<std::string> Entries(const std::filesystem::path& folder) {
   std::set<std::string> names;

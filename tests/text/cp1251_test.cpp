@@ -133,3 +133,41 @@ TEST(Cp1251, OverlongAndSurrogateSequencesAreNotReadAsCharacters) {
 
 }  // namespace
 }  // namespace vostrel
+
+namespace vostrel {
+namespace {
+
+// A byte-order mark says how a text file is encoded; the text becomes
+// Windows-1251 in the same buffer.
+TEST(FileTextToCp1251, FollowsTheByteOrderMark) {
+  const auto utf16 = test::Utf16LeFile;
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string cp1251;
+  };
+  const Case cases[] = {
+      {"no mark: bytes as they are", "A=\xC8\xE2\r\n", "A=\xC8\xE2\r\n"},
+      {"no mark, UTF-8 inside", "A=Ив", "A=\xD0\x98\xD0\xB2"},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "A=Иван №1 €", "A=\xC8\xE2\xE0\xED \xB9\x31 \x88"},
+      {"UTF-8 mark, character outside the code page", "\xEF\xBB\xBF☃x", "?x"},
+      {"UTF-8 mark, malformed byte", "\xEF\xBB\xBF\xC8x", "?x"},
+      {"UTF-8 mark only", "\xEF\xBB\xBF", ""},
+      {"UTF-16LE", utf16(u"[Plugin]\r\nA=Ив"), "[Plugin]\r\nA=\xC8\xE2"},
+      {"UTF-16LE, pair past U+FFFF", utf16(u"a\U0001F600b"), "a?b"},
+      {"UTF-16LE, lone surrogate", utf16(u"a") + std::string("\x00\xD8", 2) + utf16(u"b").substr(2), "a?b"},
+      {"UTF-16LE, odd last byte", utf16(u"ab") + "c", "ab?"},
+      {"UTF-16LE mark only", "\xFF\xFE", ""},
+      {"big-endian mark: bytes as they are", "\xFE\xFF" "A", "\xFE\xFF" "A"},
+      {"mark not at the start", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = c.bytes;
+    text.resize(FileTextToCp1251(text.data(), text.size()));
+    EXPECT_EQ(text, c.cp1251);
+  }
+}
+
+}  // namespace
+}  // namespace vostrel

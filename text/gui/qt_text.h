@@ -23,4 +23,13 @@ namespace vostrel::gui {
 #endif
 }
 
+// A path of the file system as Qt names it (the reverse of ToPath).
+[[nodiscard]] inline QString FromPath(const std::filesystem::path& path) {
+#ifdef Q_OS_WIN
+  return QString::fromStdWString(path.wstring());
+#else
+  return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
 }  // namespace vostrel::gui

@@ -18,6 +18,12 @@
 //   serverlistshot=FILE.png  open the server plugin list twice (the first
 //                    closing fetches the server's tree), save a picture of the
 //                    second opening with its items expanded, close it
+//   aboutshot=FILE.png  open the About box, save a picture of it, close it
+//   splashshot=FILE.png  wait until the splash has faded to half, then save
+//                    a picture of the screen around it (the windows below
+//                    show through where it is cut out and, with a
+//                    compositing manager, through its fading); it fades one
+//                    second after start, so the steps before it must be quick
 //   quit             close the window (the tool ends)
 //
 // Example:
@@ -31,20 +37,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QStringList>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "about/gui/about_box.h"
+#include "about/gui/splash_window.h"
 #include "app/gui/main_window.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/program.h"
@@ -72,12 +84,25 @@ const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
                              QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
-                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("quit")};
+                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
+                             QStringLiteral("splashshot"), QStringLiteral("quit")};
 
 bool Fail(const QString& message) {
   std::fprintf(stderr, "vostrel-screenshot: %s\n", message.toLocal8Bit().constData());
   QCoreApplication::exit(kStepFailed);
   return false;
+}
+
+// Opens `shown` modally with `open`, saves its picture to `file` once it is
+// up, and closes it.
+bool ShootWhileOpen(QWidget& shown, const QString& file, const std::function<void()>& open) {
+  bool saved = false;
+  QTimer::singleShot(0, &shown, [&shown, &saved, file] {
+    saved = shown.grab().save(file, "PNG");
+    shown.close();
+  });
+  open();
+  return saved || Fail(QStringLiteral("cannot write ") + file);
 }
 
 QTreeWidgetItem* PluginRow(QTreeWidget& table, const QString& name) {
@@ -161,25 +186,33 @@ bool RunStep(MainWindow& window, const Step& step) {
     field->insert(value.section(QLatin1Char(':'), 1));
   } else if (name == QLatin1String("editorshot")) {
     PluginEditor& editor = window.pluginEditor();
-    bool saved = false;
-    QTimer::singleShot(0, &editor, [&editor, &saved, value] {
-      saved = editor.grab().save(value, "PNG");
-      editor.close();
-    });
-    editor.open();
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    if (!ShootWhileOpen(editor, value, [&editor] { editor.open(); })) return false;
   } else if (name == QLatin1String("serverlistshot")) {
     vostrel::ServerPluginList& list = window.serverPluginList();
     QTimer::singleShot(0, &list, [&list] { list.close(); });
     window.showServerPluginList();
-    bool saved = false;
-    QTimer::singleShot(0, &list, [&list, &saved, value] {
-      list.findChild<QTreeWidget*>(QStringLiteral("serverTree"))->expandAll();
-      saved = list.grab().save(value, "PNG");
-      list.close();
+    list.findChild<QTreeWidget*>(QStringLiteral("serverTree"))->expandAll();
+    if (!ShootWhileOpen(list, value, [&window] { window.showServerPluginList(); })) return false;
+  } else if (name == QLatin1String("aboutshot")) {
+    if (!ShootWhileOpen(window.aboutBox(), value, [&window] { window.showAbout(); })) return false;
+  } else if (name == QLatin1String("splashshot")) {
+    vostrel::SplashWindow& splash = window.splash();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (!splash.isVisible() || splash.opacity() <= vostrel::SplashFade::kOpaque / 2) loop.quit();
     });
-    window.showServerPluginList();
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    poll.start(5);
+    loop.exec();
+    if (!splash.isVisible()) return Fail(QStringLiteral("the splash closed before it faded to half"));
+    // The compositing manager draws a new opacity some time later.
+    constexpr int kSettleMilliseconds = 40;
+    QTimer::singleShot(kSettleMilliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    constexpr int kMargin = 40;
+    const QRect around = splash.frameGeometry().adjusted(-kMargin, -kMargin, kMargin, kMargin);
+    const QPixmap screen = splash.screen()->grabWindow(0, around.x(), around.y(), around.width(), around.height());
+    if (screen.isNull() || !screen.save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("quit")) {
     window.close();
   }

@@ -1,0 +1,42 @@
+#pragma once
+// Whether a change's data clearly says what to write.
+//
+// The patch run never guesses: a change whose data is malformed is refused
+// before anything is compared or written, and it counts as not applied.
+// Malformed is:
+//  - an Offset with more than eight significant hex digits (leading zeros do
+//    not count): read modulo 2^32 it would name another offset;
+//  - SearchData or ReplaceData holding anything but hex digits, a NUL byte
+//    included (the reader cuts the value there, so the rest is unknown);
+//  - SearchData or ReplaceData of odd length: half a byte;
+//  - ReplaceData empty while SearchData is not: nothing to write.
+// Everything else reads as before, however it ends: a lower-case SearchData
+// is well-formed and never matches, and a change whose texts are simply
+// missing fails as not found. Anything that checks plugins without patching
+// asks the same function.
+
+#include <cstdint>
+#include <string_view>
+
+#include "engine/plugin_file.h"
+
+namespace vostrel {
+
+enum class ChangeFault : std::uint8_t {
+  None,
+  OffsetTooLong,
+  SearchNotHex,
+  SearchOddLength,
+  ReplaceNotHex,
+  ReplaceOddLength,
+  ReplaceEmpty,
+};
+
+// The first fault of a change's texts, in the order of the list above.
+[[nodiscard]] ChangeFault CheckChange(const PluginFile::ChangeTexts& texts) noexcept;
+
+// The fault in a few words, as the message log shows it after the offset:
+// "SearchData not hex". Empty for None.
+[[nodiscard]] std::string_view FaultWords(ChangeFault fault) noexcept;
+
+}  // namespace vostrel

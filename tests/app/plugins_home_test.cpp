@@ -1,0 +1,98 @@
+#include "app/plugins_home.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/current_user.h"
+#include "tests/support/temp_folder.h"
+
+namespace vostrel {
+namespace {
+
+// Sets an environment variable for the life of the object.
+class Variable {
+ public:
+  Variable(const char* name, const char* value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    Set(name, value);
+  }
+  Variable(const char* name, const std::filesystem::path& value) : Variable(name, value.string().c_str()) {}
+  ~Variable() { Set(m_name, m_old ? m_old->c_str() : nullptr); }
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+
+ private:
+  // nullptr unsets; on Windows so does an empty value.
+  static void Set(const char* name, const char* value) {
+#ifdef _WIN32
+    _putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+#endif
+  }
+
+  const char* m_name;
+  std::optional<std::string> m_old;
+};
+
+TEST(PluginsHome, BesideTheProgramUnlessItsDesktopEntryIsInstalledBesideItsFolder) {
+  test::TempFolder root;
+  const Variable data("XDG_DATA_HOME", root / "data");
+  const auto program = root / "usr" / "bin";
+  std::filesystem::create_directories(program);
+  EXPECT_EQ(InstalledMarker().filename().extension(), ".desktop");
+  EXPECT_TRUE(InstalledMarker().is_relative());
+
+  EXPECT_FALSE(IsInstalled(program));
+  EXPECT_EQ(PluginsParent(program), program);
+
+  std::filesystem::create_directories(program / InstalledMarker());
+  EXPECT_FALSE(IsInstalled(program)) << "a folder of that name is no desktop entry";
+  std::filesystem::remove(program / InstalledMarker());
+
+  test::WriteFile(program / InstalledMarker(), "[Desktop Entry]\n");
+  EXPECT_EQ(std::filesystem::weakly_canonical(program / InstalledMarker()),
+            root / "usr" / "share" / "applications" / InstalledMarker().filename());
+  EXPECT_TRUE(IsInstalled(program));
+  EXPECT_EQ(PluginsParent(program), root / "data" / "vostrel");
+  EXPECT_EQ(PluginsParent(root / "elsewhere"), root / "elsewhere") << "a copy of the program elsewhere";
+}
+
+TEST(PluginsHome, TheUserDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {
+  test::TempFolder home;
+  const Variable homeVariable("HOME", home.path());
+  const struct {
+    const char* name;
+    std::optional<std::string> xdg;
+    std::filesystem::path folder;
+  } cases[] = {
+      {"absolute", (home / "data").string(), home / "data"},
+      {"absolute, untidy", (home / "data").string() + "/./x/../", home / "data/"},
+      {"unset", std::nullopt, home / ".local/share"},
+      {"empty", std::string(), home / ".local/share"},
+      {"relative", std::string("relative/data"), home / ".local/share"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Variable xdg("XDG_DATA_HOME", c.xdg ? c.xdg->c_str() : nullptr);
+    EXPECT_EQ(UserDataFolder(), c.folder);
+  }
+}
+
+TEST(CurrentUser, TheLoginNameIsTheUserTheProgramRunsAs) {
+  // Whatever the environment says: the user database names the user.
+  const Variable user("USER", "someone-else");
+  const std::string name = CurrentLoginName();
+  EXPECT_FALSE(name.empty());
+  EXPECT_NE(name, "someone-else");
+}
+
+}  // namespace
+}  // namespace vostrel
