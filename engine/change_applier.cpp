@@ -1,5 +1,7 @@
 #include "engine/change_applier.h"
 
+#include <algorithm>
+
 #include "text/hex.h"
 
 namespace vostrel {
@@ -37,6 +39,16 @@ void ChangeApplier::doReplace(const ChangeTag& tag) {
     ++position;
   }
   if (onReplace) onReplace(tag);
+}
+
+std::optional<std::uint64_t> SizeBeforeGrowth(std::uint64_t offset, std::string_view search, std::uint64_t reach,
+                                              std::uint64_t imageSize) noexcept {
+  if (offset + reach < imageSize) return std::nullopt;
+  std::uint64_t kept = HexByteCount(search.size());
+  while (kept > 1 && search.substr(2 * (kept - 1), 2) == "00") --kept;
+  const std::uint64_t size = offset + std::max<std::uint64_t>(kept, 1);
+  if (size >= imageSize) return std::nullopt;
+  return size;
 }
 
 }  // namespace vostrel

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/change_check.h"
@@ -51,5 +52,16 @@ class ChangeApplier {
 
   void doReplace(const ChangeTag& tag);
 };
+
+// The size an image had before a patch run grew it, judged once a change has
+// been taken off (its SearchData written back) and only when the change's
+// bytes (`reach` of them from `offset`) end the image: a patch run compared
+// the 00 bytes that end SearchData with the bytes past the old end, so those,
+// and whatever ReplaceData wrote past SearchData, are what it added. The
+// change's first byte always stays, as it lay inside the image. Nothing when
+// there is nothing to cut. An image that really ended in the 00 bytes a
+// change matched looks the same and is cut too.
+[[nodiscard]] std::optional<std::uint64_t> SizeBeforeGrowth(std::uint64_t offset, std::string_view search,
+                                                            std::uint64_t reach, std::uint64_t imageSize) noexcept;
 
 }  // namespace vostrel
