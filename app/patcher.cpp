@@ -147,18 +147,21 @@ void Patcher::runPlugin(const std::string& path, PluginFile plugin, Direction di
 }
 
 void Patcher::cutGrownTail() {
-  const std::uint64_t reach = HexByteCount(std::max(runner.SD().size(), runner.RD().size()));
-  const auto size = SizeBeforeGrowth(runner.OfDig().value_or(0), runner.RD(), reach, image.size());
-  if (!size) return;
-  const std::size_t before = image.size();
+  const std::size_t replaced = m_sizeBeforeChange;
+  const PluginFile::ChangeTexts& texts = runner.texts();
+  const auto size = static_cast<std::size_t>(SizeBeforeGrowth(
+      runner.OfDig().value_or(0), texts.search, HexByteCount(texts.replace.size()), replaced));
+  if (size >= image.size()) return;
   if (m_undo) {
-    for (std::size_t position = static_cast<std::size_t>(*size); position < std::min(before, m_undo->size); ++position) {
+    for (std::size_t position = size; position < std::min(image.size(), m_undo->size); ++position) {
       m_undo->bytes.emplace_back(position, image.data()[position]);
     }
   }
-  image.truncate(static_cast<std::size_t>(*size));
-  log.append(std::string(kCutPrefix) + std::to_string(before - *size) + std::string(kCutMiddle) +
-             IntToHex(static_cast<std::uint32_t>(*size), 8));
+  image.truncate(size);
+  if (size < replaced) {
+    log.append(std::string(kCutPrefix) + std::to_string(replaced - size) + std::string(kCutMiddle) +
+               IntToHex(static_cast<std::uint32_t>(size), 8));
+  }
 }
 
 void Patcher::keepUndo() { m_undo = Undo{image.size(), image.position(), {}}; }
@@ -185,6 +188,7 @@ void Patcher::undoWrites() {
 void Patcher::changeStep(const ChangeTag& tag) {
   counter.doLength();
   image.doConvert();
+  m_sizeBeforeChange = image.size();
   applier.doReplace(tag);
   runner.doPl();
 }

@@ -138,6 +138,7 @@ class Patcher {
 
   MessageBoxes& m_boxes;
   std::optional<Undo> m_undo;
+  std::size_t m_sizeBeforeChange = 0;  // the image's size before the current change wrote
   PatchTally m_tally;
   LogEntry m_line;  // the result line being built, reused for every change
 };

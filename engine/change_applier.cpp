@@ -41,14 +41,12 @@ void ChangeApplier::doReplace(const ChangeTag& tag) {
   if (onReplace) onReplace(tag);
 }
 
-std::optional<std::uint64_t> SizeBeforeGrowth(std::uint64_t offset, std::string_view search, std::uint64_t reach,
-                                              std::uint64_t imageSize) noexcept {
-  if (offset + reach < imageSize) return std::nullopt;
+std::uint64_t SizeBeforeGrowth(std::uint64_t offset, std::string_view search, std::uint64_t replaceBytes,
+                               std::uint64_t sizeBefore) noexcept {
+  if (offset + replaceBytes < sizeBefore) return sizeBefore;
   std::uint64_t kept = HexByteCount(search.size());
   while (kept > 1 && search.substr(2 * (kept - 1), 2) == "00") --kept;
-  const std::uint64_t size = offset + std::max<std::uint64_t>(kept, 1);
-  if (size >= imageSize) return std::nullopt;
-  return size;
+  return std::min(sizeBefore, offset + std::max<std::uint64_t>(kept, 1));
 }
 
 }  // namespace vostrel

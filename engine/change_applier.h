@@ -53,15 +53,16 @@ class ChangeApplier {
   void doReplace(const ChangeTag& tag);
 };
 
-// The size an image had before a patch run grew it, judged once a change has
-// been taken off (its SearchData written back) and only when the change's
-// bytes (`reach` of them from `offset`) end the image: a patch run compared
-// the 00 bytes that end SearchData with the bytes past the old end, so those,
-// and whatever ReplaceData wrote past SearchData, are what it added. The
-// change's first byte always stays, as it lay inside the image. Nothing when
-// there is nothing to cut. An image that really ended in the 00 bytes a
-// change matched looks the same and is cut too.
-[[nodiscard]] std::optional<std::uint64_t> SizeBeforeGrowth(std::uint64_t offset, std::string_view search,
-                                                            std::uint64_t reach, std::uint64_t imageSize) noexcept;
+// The size an image takes once a change has been taken off (its SearchData
+// written back at `offset`), from `sizeBefore`, its size before that. A
+// SearchData byte past the end stands for nothing there (a patch run compared
+// it as 00 with no byte), so it is never kept. And when the change's
+// ReplaceData (`replaceBytes` long) reaches the end, a patch run may have
+// grown the image by it: the image ends again after SearchData's last byte
+// that is not 00 (never before the change's first byte, which lay inside).
+// An image that really ended in 00 bytes its ReplaceData wrote over looks the
+// same and loses them too.
+[[nodiscard]] std::uint64_t SizeBeforeGrowth(std::uint64_t offset, std::string_view search,
+                                             std::uint64_t replaceBytes, std::uint64_t sizeBefore) noexcept;
 
 }  // namespace vostrel

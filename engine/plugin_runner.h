@@ -65,6 +65,9 @@ class PluginRunner {
   [[nodiscard]] const std::string& RD() const noexcept { return m_rd; }
   [[nodiscard]] std::optional<std::uint32_t> OfDig() const noexcept { return m_ofDig; }
   [[nodiscard]] int Confed1_() const noexcept { return m_confed; }
+  // The current change's texts as the plugin writes them, whichever way it
+  // runs; they live as long as the plugin does.
+  [[nodiscard]] const PluginFile::ChangeTexts& texts() const noexcept { return m_texts; }
   // What is wrong with the current change's data, if anything.
   [[nodiscard]] ChangeFault Fault() const noexcept { return m_fault; }
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
@@ -96,6 +99,7 @@ class PluginRunner {
   std::optional<std::uint32_t> m_ofDig;
   int m_confed = 0;
   ChangeFault m_fault = ChangeFault::None;
+  PluginFile::ChangeTexts m_texts;
 };
 
 }  // namespace vostrel
