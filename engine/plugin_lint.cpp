@@ -132,6 +132,7 @@ class Linter {
 };
 
 void Linter::walk(std::string_view text) {
+  m_firstLine.reserve(text.size() / 32);  // a change key line takes some thirty bytes
   bool inside = false;
   ForEachIniLine(text, [&](const IniLine& line) {
     if (line.section) {
