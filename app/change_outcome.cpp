@@ -27,4 +27,10 @@ void AppendOutcomeWords(std::string& line, const ChangeOutcome& outcome) {
   }
 }
 
+void AppendResultLine(std::string& line, std::string_view offsetUtf8, const ChangeOutcome& outcome) {
+  line += 'h';
+  line += offsetUtf8;
+  AppendOutcomeWords(line, outcome);
+}
+
 }  // namespace vostrel

@@ -27,11 +27,16 @@ struct ChangeOutcome {
   std::string_view found;       // hex of the bytes at the offset before the change; empty for NoSuchOffset and Malformed
   long long bytes = 0;          // the change's byte count
   ChangeFault fault = ChangeFault::None;  // set for Malformed
+  std::int64_t index = 0;       // the change's number in its plugin (0 for the unnumbered keys)
 };
 
 // Appends what follows the offset on a result line: " ... Ok -> 4 bytes",
 // " ... Not Found", " ... No such offset" or, for a malformed change, its
 // fault: " ... SearchData not hex".
 void AppendOutcomeWords(std::string& line, const ChangeOutcome& outcome);
+
+// Appends a whole result line: "h", the Offset text (already UTF-8) and the
+// outcome's words, "h00012340 ... Ok -> 4 bytes".
+void AppendResultLine(std::string& line, std::string_view offsetUtf8, const ChangeOutcome& outcome);
 
 }  // namespace vostrel

@@ -1,9 +1,12 @@
 #include "app/patcher.h"
 
+#include <algorithm>
+
 #include "app/file_problem.h"
 #include "platform/atomic_file.h"
 #include "platform/utf8_path.h"
 #include "text/cp1251.h"
+#include "text/hex.h"
 
 namespace vostrel {
 
@@ -79,8 +82,14 @@ void Patcher::wire() {
   applier.Stream = [this]() -> FirmwareImage& { return image; };
   applier.Conf_ = [this] { return runner.Confed1_(); };
   applier.Fault = [this] { return runner.Fault(); };
-  applier.Pos = [this](std::uint64_t position) { image.doPosition(position); };
-  applier.onReplace = [this](const ChangeTag& tag) { changeDone(tag, ChangeResult::Applied); };
+  applier.Pos = [this](std::uint64_t position) {
+    image.doPosition(position);
+    if (m_undo) remember(position);
+  };
+  applier.onReplace = [this](const ChangeTag& tag) {
+    changeDone(tag, ChangeResult::Applied);
+    if (runner.direction() == Direction::TakeOff) cutGrownTail();
+  };
   applier.onEvent4 = [this](const ChangeTag& tag) {
     counter.notFound();
     changeDone(tag, ChangeResult::NotFound);
@@ -120,21 +129,67 @@ void Patcher::patch(const std::vector<std::string>& tickedNames) {
 
 void Patcher::runPlugin(const std::string& path) { runPlugin(path, PluginFile(PathFromUtf8(path))); }
 
-void Patcher::runPlugin(const std::string& path, PluginFile plugin) {
+void Patcher::runPlugin(const std::string& path, PluginFile plugin, Direction direction) {
   counter.notM1();
-  runner.StorePlNm(PathFromUtf8(path), std::move(plugin));
+  runner.StorePlNm(PathFromUtf8(path), std::move(plugin), direction);
   // The run goes on as for a file without keys either way.
   if (WarnsAboutRead(runner.readStatus())) {
     m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,
                         BoxIcon::Warning);
   }
-  changeStep(ChangeTag{path});
+  if (direction == Direction::Apply) {
+    changeStep(ChangeTag{path});
+  } else {
+    // Change 0 comes last: the header goes first on its own.
+    writeHeaderIfAsked(ChangeTag{path});
+    runner.doPl();
+  }
   counter.BytesR();
+}
+
+void Patcher::cutGrownTail() {
+  const std::size_t replaced = m_sizeBeforeChange;
+  const PluginFile::ChangeTexts& texts = runner.texts();
+  const auto size = static_cast<std::size_t>(SizeBeforeGrowth(
+      runner.OfDig().value_or(0), texts.search, HexByteCount(texts.replace.size()), replaced));
+  if (size >= image.size()) return;
+  if (m_undo) {
+    for (std::size_t position = size; position < std::min(image.size(), m_undo->size); ++position) {
+      m_undo->bytes.emplace_back(position, image.data()[position]);
+    }
+  }
+  image.truncate(size);
+  if (size < replaced) {
+    log.append(std::string(kCutPrefix) + std::to_string(replaced - size) + std::string(kCutMiddle) +
+               IntToHex(static_cast<std::uint32_t>(size), 8));
+  }
+}
+
+void Patcher::keepUndo() { m_undo = Undo{image.size(), image.position(), {}}; }
+
+void Patcher::remember(std::uint64_t position) {
+  if (position < m_undo->size && position < image.size()) {
+    m_undo->bytes.emplace_back(static_cast<std::size_t>(position), image.data()[position]);
+  }
+}
+
+void Patcher::undoWrites() {
+  if (!m_undo) return;
+  const Undo undo = std::move(*m_undo);
+  m_undo.reset();
+  image.truncate(undo.size);
+  if (image.size() < undo.size) image.doPosition(std::uint64_t{undo.size});
+  for (auto it = undo.bytes.rbegin(); it != undo.bytes.rend(); ++it) {
+    image.doPosition(std::uint64_t{it->first});
+    image.writeByte(it->second);
+  }
+  image.doPosition(std::uint64_t{undo.position});
 }
 
 void Patcher::changeStep(const ChangeTag& tag) {
   counter.doLength();
   image.doConvert();
+  m_sizeBeforeChange = image.size();
   applier.doReplace(tag);
   runner.doPl();
 }
@@ -160,6 +215,7 @@ void Patcher::changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault 
     outcome.found = *hex;
   }
   outcome.bytes = counter.Result();
+  if (const auto* index = std::get_if<std::int64_t>(&tag)) outcome.index = *index;
 
   m_tally.count(result);
   if (onChange) onChange(outcome);
@@ -169,9 +225,8 @@ void Patcher::changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault 
   LogEntry& line = m_line;
   line.offsetText.clear();
   AppendCp1251AsUtf8(line.offsetText, outcome.offsetText);
-  line.text.assign("h");
-  line.text += line.offsetText;
-  AppendOutcomeWords(line.text, outcome);
+  line.text.clear();
+  AppendResultLine(line.text, line.offsetText, outcome);
   line.hex.assign(outcome.found);
   line.change = result;
   log.append(line);

@@ -14,9 +14,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "app/change_outcome.h"
@@ -86,8 +88,17 @@ class Patcher {
   void patch(const std::vector<std::string>& tickedNames);
   // The plugin run for one plugin file.
   void runPlugin(const std::string& path);
-  // The same for a plugin already read from path.
-  void runPlugin(const std::string& path, PluginFile plugin);
+  // The same for a plugin already read from path. Taking it off
+  // (Direction::TakeOff) runs its changes the other way round (see
+  // engine/plugin_runner.h) with the same lines, and cuts what a patch run
+  // grew the image by (SizeBeforeGrowth) with a line of its own.
+  void runPlugin(const std::string& path, PluginFile plugin, Direction direction = Direction::Apply);
+
+  // From keepUndo on, the image's bytes that the runs change are remembered;
+  // undoWrites puts the image back as it was then (bytes, size, position) and
+  // forgets them. Lets a run be tried without changing the image.
+  void keepUndo();
+  void undoWrites();
 
   // Writes the whole image to path through an AtomicFile: the old file stays
   // as it was unless every byte was written. Returns an empty string on
@@ -106,14 +117,28 @@ class Patcher {
   // The warning box (caption FirmwareImage::kErrorCaption) of a plugin file
   // that is there but could not be read whole; a newline and the path follow.
   static constexpr std::string_view kPluginUnreadableText = "Plugin file cannot be read!";
+  // "Cut 2 bytes at the end: size 00100000"
+  static constexpr std::string_view kCutPrefix = "Cut ";
+  static constexpr std::string_view kCutMiddle = " bytes at the end: size ";
 
  private:
   void wire();
   void changeStep(const ChangeTag& tag);
   void writeHeaderIfAsked(const ChangeTag& tag);
   void changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault = ChangeFault::None);
+  void cutGrownTail();
+  // Remembers the byte at position, if the undo keeps it, before it changes.
+  void remember(std::uint64_t position);
+
+  struct Undo {
+    std::size_t size = 0;
+    std::size_t position = 0;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // (position, byte before), in order
+  };
 
   MessageBoxes& m_boxes;
+  std::optional<Undo> m_undo;
+  std::size_t m_sizeBeforeChange = 0;  // the image's size before the current change wrote
   PatchTally m_tally;
   LogEntry m_line;  // the result line being built, reused for every change
 };

@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <stdexcept>
@@ -8,6 +7,8 @@
 
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
+#include "cli/commands.h"
+#include "cli/terminal.h"
 #include "engine/plugin_file.h"
 #include "platform/utf8_path.h"
 #include "text/ascii.h"
@@ -22,25 +23,18 @@ namespace vostrel::cli {
 
 namespace {
 
-constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
-    "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
-#ifdef VOSTREL_WITH_UPDATE
-    "  vostrel-cli update [--base-url URL] [--plugins DIR]\n"
-    "  vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
-#endif
-    "  vostrel-cli --help\n";
-
 constexpr std::string_view kPatchHelp =
-    "Usage: vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found]\n"
+    "Usage: vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found] [--reverse]\n"
     "\n"
     "Loads FIRMWARE, applies the plugins in the order given and prints the\n"
     "message log: the load lines, one line per change and a summary per plugin.\n"
     "FIRMWARE itself is never written unless OUT names it.\n"
     "\n"
-    "  -o OUT    write the patched image to OUT\n"
-    "  --found   print after a tab the bytes found at each change's offset\n"
+    "  -o OUT     write the patched image to OUT\n"
+    "  --found    print after a tab the bytes found at each change's offset\n"
+    "  --reverse  take the plugins off instead, the last plugin and its last\n"
+    "             change first: each change whose ReplaceData is found gets its\n"
+    "             SearchData back, and bytes a patch grew the image by are cut\n"
     "\n"
     "A plugin that cannot be read, is larger than 256 MiB or has no [Plugin]\n"
     "section stops the run before anything is printed or written.\n"
@@ -91,128 +85,12 @@ constexpr std::string_view kPublishHelp =
     "file error.\n";
 #endif
 
-void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
-
-void PrintLine(std::FILE* stream, std::string_view text) {
-  Print(stream, text);
-  std::fputc('\n', stream);
-}
-
-// Standard output. Lines are written until a write fails (a closed pipe, a
-// full disk); the first failure is kept for the message at the end, and
-// nothing more is tried, so the run and the save still finish.
-class Output {
- public:
-  explicit Output(std::FILE* stream) : m_stream(stream) {}
-
-  void print(std::string_view text) {
-    if (m_error == 0 && std::fwrite(text.data(), 1, text.size(), m_stream) != text.size()) failed();
-  }
-  void line(std::string_view text) {
-    print(text);
-    print("\n");
-  }
-  void flush() {
-    if (m_error == 0 && std::fflush(m_stream) != 0) failed();
-  }
-  // The system's error number of the first failed write; 0 when none failed.
-  [[nodiscard]] int error() const noexcept { return m_error; }
-
- private:
-  void failed() { m_error = errno != 0 ? errno : EIO; }
-
-  std::FILE* m_stream;
-  int m_error = 0;
-};
-
-// Plugin texts and names may hold control characters (ESC starts terminal
-// commands, a tab would shift the columns): they are shown as \xHH, the C1
-// controls U+0080 to U+009F by their code too. Everything else stays.
-void AppendShown(std::string& out, std::string_view text) {
-  const auto escape = [&out](unsigned value) {
-    out += "\\x";
-    out += kHexDigits[value >> 4];
-    out += kHexDigits[value & 0xF];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-      escape(static_cast<unsigned char>(text[++i]));
-    } else {
-      out += text[i];
-    }
-  }
-}
-
-std::string Shown(std::string_view text) {
-  std::string out;
-  AppendShown(out, text);
-  return out;
-}
-
-// Why a plugin file could not be read, for the message that names it.
-std::string ReadProblem(ReadStatus status) {
-  switch (status) {
-    case ReadStatus::Read:
-      return {};
-    case ReadStatus::NotFound:
-      return "no such file";
-    case ReadStatus::Folder:
-      return "a folder";
-    case ReadStatus::NotRegularFile:
-      return "not a regular file";
-    case ReadStatus::CannotRead:
-      return "permission denied";
-    case ReadStatus::TooLarge:
-      return "larger than " + std::to_string(PluginFile::kLargestFile >> 20) + " MiB, the limit for a plugin file";
-    case ReadStatus::NoMemory:
-      return "not enough memory to read it";
-    case ReadStatus::IoError:
-      return "read error";
-  }
-  return "cannot be read";
-}
-
-int UsageError(std::FILE* err, std::string_view message) {
-  Print(err, "vostrel-cli: ");
-  PrintLine(err, message);
-  Print(err, kUsage);
-  return kUsageOrFileError;
-}
-
-// Message boxes become messages on stderr.
-class StderrBoxes final : public MessageBoxes {
- public:
-  explicit StderrBoxes(std::FILE* err) : m_err(err) {}
-  void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override {
-    Print(m_err, "vostrel-cli: ");
-    Print(m_err, icon == BoxIcon::Warning ? "warning: " : "error: ");
-    Print(m_err, TrimBlanks(caption));
-    Print(m_err, ":");
-    while (!text.empty()) {
-      const auto end = text.find('\n');
-      Print(m_err, " ");
-      Print(m_err, Shown(TrimBlanks(text.substr(0, end))));
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-    }
-    std::fputc('\n', m_err);
-  }
-
- private:
-  std::FILE* m_err;
-};
-
-bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
-
 int Patch(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
           std::FILE* err) {
   std::vector<std::string> positional;
   std::string output;
   bool found = false;
+  bool reverse = false;
   bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -223,6 +101,8 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
       optionsEnded = true;
     } else if (!optionsEnded && arg == "--found") {
       found = true;
+    } else if (!optionsEnded && arg == "--reverse") {
+      reverse = true;
     } else if (!optionsEnded && arg == "-o") {
       if (i + 1 >= args.size()) return UsageError(err, "-o needs a file name");
       output = args[++i];
@@ -236,32 +116,10 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   if (positional.size() < 2) return UsageError(err, "patch needs a firmware file and at least one plugin");
 
   const std::filesystem::path firmware = PathFromUtf8(positional.front());
-  std::vector<std::string> plugins;
-  for (std::size_t i = 1; i < positional.size(); ++i) {
-    std::error_code ec;
-    const std::filesystem::path plugin = PathFromUtf8(positional[i]);
-    if (!std::filesystem::is_regular_file(plugin, ec)) {
-      return UsageError(err, "no such plugin file: " + Shown(positional[i]));
-    }
-    // The log's header is built from the path; an absolute path always gives one.
-    plugins.push_back(Utf8FromPath(std::filesystem::absolute(plugin, ec)));
-  }
   // Every plugin is read before anything is printed or written: one that
   // cannot be used stops the run here, never half way.
-  std::vector<PluginFile> read;
-  read.reserve(plugins.size());
-  for (std::size_t i = 0; i < plugins.size(); ++i) {
-    read.emplace_back(PathFromUtf8(plugins[i]));
-    const std::string named = Shown(positional[i + 1]);
-    if (read.back().readStatus() != ReadStatus::Read) {
-      PrintLine(err, "vostrel-cli: cannot read plugin file " + named + ": " + ReadProblem(read.back().readStatus()));
-      return kUsageOrFileError;
-    }
-    if (!read.back().hasSection()) {
-      PrintLine(err, "vostrel-cli: no [Plugin] section in " + named);
-      return kUsageOrFileError;
-    }
-  }
+  auto plugins = ReadPlugins({positional.begin() + 1, positional.end()}, err);
+  if (!plugins) return kUsageOrFileError;
 
   StderrBoxes boxes(err);
   Patcher patcher(programFolder, boxes);
@@ -282,7 +140,15 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   patcher.openFirmware(firmware);
   if (patcher.image.SizeR().value_or(0) == 0) return kUsageOrFileError;  // the error is already on stderr
 
-  for (std::size_t i = 0; i < plugins.size(); ++i) patcher.runPlugin(plugins[i], std::move(read[i]));
+  if (reverse) {
+    // Taken off the other way round, so that the command line that patched
+    // an image with --reverse added gives it back.
+    for (auto plugin = plugins->rbegin(); plugin != plugins->rend(); ++plugin) {
+      patcher.runPlugin(plugin->path, std::move(plugin->file), Direction::TakeOff);
+    }
+  } else {
+    for (NamedPlugin& plugin : *plugins) patcher.runPlugin(plugin.path, std::move(plugin.file));
+  }
 
   if (!output.empty()) {
     const std::string problem = patcher.save(PathFromUtf8(output));
@@ -445,6 +311,8 @@ int Dispatch(const std::vector<std::string>& args, const std::filesystem::path& 
     return kAllApplied;
   }
   if (command == "patch") return Patch(rest, programFolder, out, err);
+  if (command == "check") return Check(rest, programFolder, out, err);
+  if (command == "lint") return Lint(rest, out, err);
   if (command == "list") return List(rest, programFolder, out, err);
 #ifdef VOSTREL_WITH_UPDATE
   if (command == "update") return Update(rest, programFolder, out, err);

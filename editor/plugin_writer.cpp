@@ -19,12 +19,18 @@ std::vector<std::string> PluginLines(const EditorTexts& texts, bool secondChange
 }
 
 std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
-  std::string bytes;
-  for (const std::string& line : PluginLines(texts, secondChange)) {
-    bytes += Utf8ToCp1251(line);
-    bytes += "\r\n";
-  }
+  std::string bytes = PluginFileUtf8(texts, secondChange);
+  bytes.resize(FileTextToCp1251(bytes.data(), bytes.size()));
   return bytes;
+}
+
+std::string PluginFileUtf8(const EditorTexts& texts, bool secondChange) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::string& line : PluginLines(texts, secondChange)) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
 }
 
 std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange,

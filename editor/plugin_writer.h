@@ -56,6 +56,11 @@ using EditorTexts = std::array<std::string, kEditorRows.size()>;
 // The file's bytes.
 [[nodiscard]] std::string PluginFileBytes(const EditorTexts& texts, bool secondChange);
 
+// The same text before its conversion to Windows-1251: a UTF-8 byte-order
+// mark, then the lines as typed, CR LF after each. A plugin reader reads it
+// as it reads the file, and can tell which characters the file will lose.
+[[nodiscard]] std::string PluginFileUtf8(const EditorTexts& texts, bool secondChange);
+
 // Writes the file to `path` through a safe save: created, or replaced whole.
 // Returns an empty text on success, otherwise why it was not saved; an
 // existing file is then left as it was. `error`, when given, receives what

@@ -1,5 +1,7 @@
 #include "engine/change_applier.h"
 
+#include <algorithm>
+
 #include "text/hex.h"
 
 namespace vostrel {
@@ -37,6 +39,14 @@ void ChangeApplier::doReplace(const ChangeTag& tag) {
     ++position;
   }
   if (onReplace) onReplace(tag);
+}
+
+std::uint64_t SizeBeforeGrowth(std::uint64_t offset, std::string_view search, std::uint64_t replaceBytes,
+                               std::uint64_t sizeBefore) noexcept {
+  if (offset + replaceBytes < sizeBefore) return sizeBefore;
+  std::uint64_t kept = HexByteCount(search.size());
+  while (kept > 1 && search.substr(2 * (kept - 1), 2) == "00") --kept;
+  return std::min(sizeBefore, offset + std::max<std::uint64_t>(kept, 1));
 }
 
 }  // namespace vostrel

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "engine/change_check.h"
@@ -51,5 +52,17 @@ class ChangeApplier {
 
   void doReplace(const ChangeTag& tag);
 };
+
+// The size an image takes once a change has been taken off (its SearchData
+// written back at `offset`), from `sizeBefore`, its size before that. A
+// SearchData byte past the end stands for nothing there (a patch run compared
+// it as 00 with no byte), so it is never kept. And when the change's
+// ReplaceData (`replaceBytes` long) reaches the end, a patch run may have
+// grown the image by it: the image ends again after SearchData's last byte
+// that is not 00 (never before the change's first byte, which lay inside).
+// An image that really ended in 00 bytes its ReplaceData wrote over looks the
+// same and loses them too.
+[[nodiscard]] std::uint64_t SizeBeforeGrowth(std::uint64_t offset, std::string_view search,
+                                             std::uint64_t replaceBytes, std::uint64_t sizeBefore) noexcept;
 
 }  // namespace vostrel

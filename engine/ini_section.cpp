@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/ini_lines.h"
 #include "text/ascii.h"
 
 namespace vostrel {
@@ -11,50 +12,6 @@ namespace {
 
 // Rows past half the numbered keys that the table may still reach.
 constexpr std::size_t kTableSlack = 1024;
-
-std::string_view CutAtNul(std::string_view text) noexcept {
-  const auto nul = text.find('\0');
-  return nul == std::string_view::npos ? text : text.substr(0, nul);
-}
-
-std::string_view Unquote(std::string_view value) noexcept {
-  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
-    return value.substr(1, value.size() - 2);
-  }
-  return value;
-}
-
-// The bytes the line scanner stops at: line ends, '=' and NUL.
-constexpr auto kScannerStops = [] {
-  std::array<bool, 256> stops{};
-  stops['\n'] = stops['\r'] = stops['='] = stops['\0'] = true;
-  return stops;
-}();
-
-// One line of the text, found in a single pass over its bytes.
-struct ScannedLine {
-  const char* end = nullptr;     // its CR or LF, or the text's end
-  const char* equals = nullptr;  // its first '=', if any
-  bool hasNul = false;
-};
-
-ScannedLine ScanLine(const char* from, const char* end) noexcept {
-  ScannedLine line;
-  const char* p = from;
-  for (;;) {
-    while (p != end && !kScannerStops[static_cast<unsigned char>(*p)]) ++p;
-    if (p == end || *p == '\n' || *p == '\r') {
-      line.end = p;
-      return line;
-    }
-    if (*p == '\0') {
-      line.hasNul = true;
-    } else if (line.equals == nullptr) {
-      line.equals = p;
-    }
-    ++p;
-  }
-}
 
 }  // namespace
 
@@ -88,9 +45,10 @@ IniSection::IniSection(LargeString text, std::string_view name, const NumberedBa
   parse(*m_text, name, second);
 }
 
-std::optional<IniSection::NumberedKey> IniSection::numberedKey(std::string_view key) const noexcept {
-  for (std::size_t which = 0; which < m_bases.size(); ++which) {
-    const std::string_view base = m_bases[which];
+std::optional<IniSection::NumberedKey> IniSection::NumberedKeyOf(std::string_view key,
+                                                                 const NumberedBases& bases) noexcept {
+  for (std::size_t which = 0; which < bases.size(); ++which) {
+    const std::string_view base = bases[which];
     if (base.empty() || key.size() <= base.size() || FoldAscii(key.front()) != FoldAscii(base.front()) ||
         !EqualsFolded(key.substr(0, base.size()), base)) {
       continue;
@@ -113,41 +71,16 @@ void IniSection::parse(std::string_view all, std::string_view name, Pass& pass) 
   // A numbered change takes some ninety bytes of text: size the table once.
   if (!m_bases[0].empty()) m_table.reserve(all.size() / 64 + 1);
   bool inside = false;
-  const char* next = all.data();
-  const char* const end = next + all.size();
-  while (next < end) {
-    const ScannedLine scanned = ScanLine(next, end);
-    const std::string_view raw(next, static_cast<std::size_t>(scanned.end - next));
-    next = scanned.end == end ? end : scanned.end + 1;
-    const std::string_view line = TrimBlanks(raw);
-    if (line.empty()) continue;
-
-    if (line.front() == '[') {
-      if (inside) break;  // only the first section of the name counts
-      std::string_view header = line.substr(1);
-      header = header.substr(0, header.find(']'));
-      inside = EqualsFolded(TrimBlanks(CutAtNul(header)), wanted);
+  ForEachIniLine(all, [&](const IniLine& line) {
+    if (line.section) {
+      if (inside) return false;  // only the first section of the name counts
+      inside = EqualsFolded(line.name, wanted);
       m_found = m_found || inside;
-      continue;
+      return true;
     }
-    if (!inside) continue;
-
-    // Trimming takes only blanks, so the raw line's first '=' is the line's.
-    const auto cut = [&scanned](std::string_view part) { return scanned.hasNul ? CutAtNul(part) : part; };
-    const char* const lineEnd = line.data() + line.size();
-    const char* const equals = scanned.equals;
-    std::string_view key = line;
-    Value value;
-    if (equals != nullptr) {
-      key = std::string_view(line.data(), static_cast<std::size_t>(equals - line.data()));
-      const std::string_view whole(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));
-      const std::string_view kept = cut(whole);
-      value.cutAtNul = kept.size() != whole.size();
-      value.text = Unquote(TrimBlanks(kept));
-      if (value.text.size() > kValueLimit) value.text = value.text.substr(0, kValueLimit);
-    }
-    add(TrimBlanks(cut(key)), value, pass);
-  }
+    if (inside) add(line.name, line.value, pass);
+    return true;
+  });
 }
 
 void IniSection::add(std::string_view key, const Value& value, Pass& pass) {

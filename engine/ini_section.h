@@ -54,6 +54,23 @@ class IniSection {
     bool cutAtNul = false;
   };
 
+  // Hashing and comparing names as the section does: ASCII letter case ignored.
+  struct FoldHash {
+    std::size_t operator()(std::string_view text) const noexcept;
+  };
+  struct FoldEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+  };
+
+  // A key spelled base + decimal index: which base, and the index.
+  struct NumberedKey {
+    std::size_t which;
+    std::int32_t index;
+  };
+  // The base and index of `key` when it is a numbered key of `bases`.
+  [[nodiscard]] static std::optional<NumberedKey> NumberedKeyOf(std::string_view key,
+                                                                const NumberedBases& bases) noexcept;
+
   IniSection() = default;
   // Parses the first section called `name` in `text` (bytes as stored).
   IniSection(std::string text, std::string_view name);
@@ -87,16 +104,6 @@ class IniSection {
   }
 
  private:
-  struct FoldHash {
-    std::size_t operator()(std::string_view text) const noexcept;
-  };
-  struct FoldEqual {
-    bool operator()(std::string_view a, std::string_view b) const noexcept;
-  };
-  struct NumberedKey {
-    std::size_t which;
-    std::int32_t index;
-  };
   // The values of one index, by base; bit `which` of present tells which
   // exist, the same bit of cutAtNul which were cut at a NUL.
   struct TableRow {
@@ -115,7 +122,9 @@ class IniSection {
     if (!value) return std::nullopt;
     return value->text;
   }
-  [[nodiscard]] std::optional<NumberedKey> numberedKey(std::string_view key) const noexcept;
+  [[nodiscard]] std::optional<NumberedKey> numberedKey(std::string_view key) const noexcept {
+    return NumberedKeyOf(key, m_bases);
+  }
   void parse(std::string_view all, std::string_view name, Pass& pass);
   void add(std::string_view key, const Value& value, Pass& pass);
 

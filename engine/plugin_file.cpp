@@ -10,12 +10,6 @@
 
 namespace vostrel {
 
-namespace {
-
-constexpr IniSection::NumberedBases kChangeKeys = {"Offset", "SearchData", "ReplaceData"};
-
-}  // namespace
-
 std::int32_t ReadDecimal(std::string_view text) noexcept {
   const LeadingDecimal number = ReadLeadingDecimal(text);
   return static_cast<std::int32_t>(number.negative ? 0u - number.low32 : number.low32);

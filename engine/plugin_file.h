@@ -39,6 +39,8 @@ struct ChangeEntry {
 class PluginFile {
  public:
   static constexpr std::string_view kSection = "Plugin";
+  // The bases of the change keys, in the order of ChangeTexts.
+  static constexpr IniSection::NumberedBases kChangeKeys = {"Offset", "SearchData", "ReplaceData"};
   // Real plugins take a few kilobytes and a million changes about 100 MB;
   // anything bigger is refused as too large rather than read into memory.
   static constexpr std::uint64_t kLargestFile = std::uint64_t{256} << 20;

@@ -9,6 +9,14 @@
 //
 // The plugin file is parsed once per StorePlNm. Each change's data is checked
 // as it is read (CheckChange); the applier refuses a malformed one.
+//
+// Taking a plugin off (Direction::TakeOff) walks the same changes the other
+// way round: doPl raises onMulti for every change, the last first and change
+// 0 (with index 0) last. Each change then offers, as SD, the bytes a patch run
+// leaves behind (its ReplaceData, followed by the rest of a longer
+// SearchData) and, as RD, its SearchData, so the applier checks the one and
+// writes back the other. A change a patch run could never apply (SearchData
+// empty or in lower case) keeps its SearchData as SD and never matches.
 
 #include <cstdint>
 #include <filesystem>
@@ -20,6 +28,8 @@
 #include "engine/plugin_file.h"
 
 namespace vostrel {
+
+enum class Direction : std::uint8_t { Apply, TakeOff };
 
 class PluginRunner {
  public:
@@ -45,7 +55,7 @@ class PluginRunner {
 
   void StorePlNm(const std::filesystem::path& path);
   // The same for a plugin already read from path.
-  void StorePlNm(const std::filesystem::path& path, PluginFile plugin);
+  void StorePlNm(const std::filesystem::path& path, PluginFile plugin, Direction direction = Direction::Apply);
   void doPl();
 
   // The current change. Of is set last when a change is read, so while Pos is
@@ -55,20 +65,33 @@ class PluginRunner {
   [[nodiscard]] const std::string& RD() const noexcept { return m_rd; }
   [[nodiscard]] std::optional<std::uint32_t> OfDig() const noexcept { return m_ofDig; }
   [[nodiscard]] int Confed1_() const noexcept { return m_confed; }
+  // The current change's texts as the plugin writes them, whichever way it
+  // runs; they live as long as the plugin does.
+  [[nodiscard]] const PluginFile::ChangeTexts& texts() const noexcept { return m_texts; }
   // What is wrong with the current change's data, if anything.
   [[nodiscard]] ChangeFault Fault() const noexcept { return m_fault; }
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
   // How reading the current plugin file went (a file not read whole has no keys).
   [[nodiscard]] ReadStatus readStatus() const noexcept { return m_plugin.readStatus(); }
+  [[nodiscard]] Direction direction() const noexcept { return m_direction; }
 
  private:
   void readChange(std::int32_t index);
   void runChange(std::int32_t index);
+  // Walks the numbered changes 1 .. loop end - 1 in order, calling
+  // run(first, count) for changes to run and skip(count) for alike changes
+  // that are skipped.
+  template <typename Run, typename Skip>
+  void walkNumbered(Run&& run, Skip&& skip);
+  void takeOffNumbered();
 
   std::filesystem::path m_path;
   PluginFile m_plugin;
   std::int32_t m_pending = 1;
   std::int32_t m_loopEnd = 0;
+  Direction m_direction = Direction::Apply;
+  bool m_takeOffPending = false;
+  std::uint64_t m_plugins = 0;  // how many StorePlNm calls there were
 
   std::optional<std::string> m_of;
   std::string m_sd;
@@ -76,6 +99,7 @@ class PluginRunner {
   std::optional<std::uint32_t> m_ofDig;
   int m_confed = 0;
   ChangeFault m_fault = ChangeFault::None;
+  PluginFile::ChangeTexts m_texts;
 };
 
 }  // namespace vostrel

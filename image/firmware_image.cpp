@@ -120,6 +120,12 @@ void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::s
   if (count > inside) std::memset(out + inside, 0, count - inside);
 }
 
+void FirmwareImage::truncate(std::size_t size) noexcept {
+  if (size >= this->size()) return;
+  (void)m_bytes.resize(size);  // shrinking never asks for memory
+  m_position = std::min(m_position, size);
+}
+
 void FirmwareImage::writeByte(std::uint8_t byte) {
   if (m_position >= size()) {
     if (!m_bytes.resize(m_position + 1)) throw std::bad_alloc();

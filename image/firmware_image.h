@@ -75,6 +75,9 @@ class FirmwareImage {
   std::optional<std::uint8_t> readByte() noexcept;
   // Writes one byte at the position and advances; at the end it appends.
   void writeByte(std::uint8_t byte);
+  // Cuts the image to `size` bytes when it is longer; a position past the new
+  // end moves to it. SizeR does not change.
+  void truncate(std::size_t size) noexcept;
   // Copies `count` bytes from `from` on into `out` for display. Bytes at or
   // past the end read as 0, and the image is never enlarged to reach them: the
   // position moves to `from` only when that lies inside the image, and then

@@ -51,33 +51,20 @@ char Cp1251Byte(char32_t cp) noexcept {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
-}  // namespace
+// Stands for a character no code page holds (a malformed one included).
+constexpr char32_t kNoCharacter = 0xFFFD;
 
-void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, CodePoint(byte));
-    }
-  }
+// Writes the byte of cp, telling `unheld` where a '?' stands for a character
+// the code page cannot hold.
+template <typename Unheld>
+void Put(char*& out, const char* start, char32_t cp, Unheld& unheld) {
+  const char byte = Cp1251Byte(cp);
+  if (byte == '?' && cp != U'?') unheld(static_cast<std::size_t>(out - start));
+  *out++ = byte;
 }
 
-std::string Cp1251ToUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  AppendCp1251AsUtf8(out, bytes);
-  return out;
-}
-
-std::string Utf8ToCp1251(std::string_view text) {
-  std::string out(text.size(), '\0');
-  out.resize(Utf8ToCp1251(text, out.data()));
-  return out;
-}
-
-std::size_t Utf8ToCp1251(std::string_view text, char* out) noexcept {
+template <typename Unheld>
+std::size_t ConvertUtf8(std::string_view text, char* out, Unheld&& unheld) {
   char* const start = out;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -108,17 +95,19 @@ std::size_t Utf8ToCp1251(std::string_view text, char* out) noexcept {
     constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (valid && (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) valid = false;
     if (!valid) {
+      unheld(static_cast<std::size_t>(out - start));
       *out++ = '?';
       ++i;
       continue;
     }
-    *out++ = Cp1251Byte(cp);
+    Put(out, start, cp, unheld);
     i += static_cast<std::size_t>(length);
   }
   return static_cast<std::size_t>(out - start);
 }
 
-std::size_t Utf16LeToCp1251(std::string_view bytes, char* out) noexcept {
+template <typename Unheld>
+std::size_t ConvertUtf16Le(std::string_view bytes, char* out, Unheld&& unheld) {
   char* const start = out;
   std::size_t i = 0;
   while (i + 1 < bytes.size()) {
@@ -130,21 +119,64 @@ std::size_t Utf16LeToCp1251(std::string_view bytes, char* out) noexcept {
     i += 2;
     if (first >= 0xD800 && first <= 0xDBFF && i + 1 < bytes.size() && unit(i) >= 0xDC00 && unit(i) <= 0xDFFF) {
       i += 2;  // a pair: a character past U+FFFF, which the code page never holds
-      *out++ = '?';
+      Put(out, start, kNoCharacter, unheld);
       continue;
     }
-    *out++ = (first >= 0xD800 && first <= 0xDFFF) ? '?' : Cp1251Byte(first);
+    Put(out, start, (first >= 0xD800 && first <= 0xDFFF) ? kNoCharacter : first, unheld);
   }
-  if (i < bytes.size()) *out++ = '?';  // half a unit at the end
+  if (i < bytes.size()) Put(out, start, kNoCharacter, unheld);  // half a unit at the end
   return static_cast<std::size_t>(out - start);
 }
 
-std::size_t FileTextToCp1251(char* bytes, std::size_t size) noexcept {
+template <typename Unheld>
+std::size_t ConvertFileText(char* bytes, std::size_t size, Unheld&& unheld) {
   const std::string_view text(bytes, size);
   // Both decoders write no faster than they read, so the text converts in place.
-  if (text.starts_with(kUtf8Mark)) return Utf8ToCp1251(text.substr(kUtf8Mark.size()), bytes);
-  if (text.starts_with(kUtf16LeMark)) return Utf16LeToCp1251(text.substr(kUtf16LeMark.size()), bytes);
+  if (text.starts_with(kUtf8Mark)) return ConvertUtf8(text.substr(kUtf8Mark.size()), bytes, unheld);
+  if (text.starts_with(kUtf16LeMark)) return ConvertUtf16Le(text.substr(kUtf16LeMark.size()), bytes, unheld);
   return size;
+}
+
+}  // namespace
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+    } else {
+      AppendUtf8(out, CodePoint(byte));
+    }
+  }
+}
+
+std::string Cp1251ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  AppendCp1251AsUtf8(out, bytes);
+  return out;
+}
+
+std::string Utf8ToCp1251(std::string_view text) {
+  std::string out(text.size(), '\0');
+  out.resize(Utf8ToCp1251(text, out.data()));
+  return out;
+}
+
+std::size_t Utf8ToCp1251(std::string_view text, char* out) noexcept {
+  return ConvertUtf8(text, out, [](std::size_t) {});
+}
+
+std::size_t Utf16LeToCp1251(std::string_view bytes, char* out) noexcept {
+  return ConvertUtf16Le(bytes, out, [](std::size_t) {});
+}
+
+std::size_t FileTextToCp1251(char* bytes, std::size_t size) noexcept {
+  return ConvertFileText(bytes, size, [](std::size_t) {});
+}
+
+std::size_t FileTextToCp1251(char* bytes, std::size_t size, std::vector<std::size_t>& unheld) {
+  return ConvertFileText(bytes, size, [&unheld](std::size_t at) { unheld.push_back(at); });
 }
 
 }  // namespace vostrel

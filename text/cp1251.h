@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vostrel {
 
@@ -30,5 +31,8 @@ std::size_t Utf16LeToCp1251(std::string_view bytes, char* out) noexcept;
 // UTF-16LE; the mark is dropped. Without a mark the bytes are taken as they
 // are. Returns the new size, never larger.
 std::size_t FileTextToCp1251(char* bytes, std::size_t size) noexcept;
+// The same, adding to `unheld` the offset in the converted text of every '?'
+// that stands for a character the code page cannot hold (or a malformed one).
+std::size_t FileTextToCp1251(char* bytes, std::size_t size, std::vector<std::size_t>& unheld);
 
 }  // namespace vostrel

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "engine/plugin_lint.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 
@@ -149,7 +150,20 @@ void PluginEditor::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) emit hidden();
 }
 
+void PluginEditor::showFindings() {
+  const std::vector<LintFinding> findings = LintPlugin(PluginFileUtf8(texts(), multi()));
+  if (findings.empty()) return;
+  std::string text = editor_text::kFindings;
+  for (const LintFinding& finding : findings) {
+    text += '\n';
+    if (finding.line != 0) text += editor_text::kFindingLine + std::to_string(finding.line) + ": ";
+    text += finding.text;
+  }
+  m_dialogs.showMessage(text, editor_text::kFindingsCaption, BoxIcon::Warning);
+}
+
 void PluginEditor::create() {
+  showFindings();
   const std::optional<QString> path =
       ChooseSaveTarget(m_dialogs, Utf8(editor_text::kSaveTitle), Utf8(editor_text::kFilter), m_saveName);
   m_saveName = path.value_or(QString());

@@ -39,6 +39,9 @@ inline constexpr const char* kFilter = "VRX Plugins (*.vrx)";
 inline constexpr const char* kFirstName = "plugin.vrx";
 inline constexpr const char* kNotSaved = "Плагин не сохранён в файл";
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
+inline constexpr const char* kFindings = "Замечания к плагину (он сохраняется и с ними):";
+inline constexpr const char* kFindingsCaption = "Проверка плагина";
+inline constexpr const char* kFindingLine = "строка ";
 }  // namespace editor_text
 
 class PluginEditor final : public QWidget {
@@ -67,7 +70,9 @@ class PluginEditor final : public QWidget {
   // The name the next save dialog proposes.
   [[nodiscard]] const QString& saveName() const { return m_saveName; }
 
-  // The Создать button's command: asks where, then writes the file.
+  // The Создать button's command: shows what the plugin checker finds in
+  // the plugin (the save goes on all the same), asks where, then writes the
+  // file.
   void create();
 
  signals:
@@ -79,6 +84,7 @@ class PluginEditor final : public QWidget {
  private:
   void applyLayout();
   void hexTextChanged(std::size_t row, const QString& text);
+  void showFindings();
 
   SaveDialogs& m_dialogs;
   std::array<QLabel*, kEditorRows.size()> m_labels{};

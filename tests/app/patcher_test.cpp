@@ -279,6 +279,35 @@ TEST_F(PatcherTest, AChangeOverhangingTheEndGrowsTheImage) {
   EXPECT_EQ(patcher.image.SizeR(), firmware.size());
 }
 
+// What runs wrote since keepUndo, growth and a cut included, goes back with
+// undoWrites: a run can be tried without changing the image.
+TEST_F(PatcherTest, UndoPutsBackWhatTheRunsWroteGrewAndCut) {
+  const std::size_t last = firmware.size() - 1;
+  const auto tail = writePlugin("tail.vrx", {"[Plugin]", "Multi=2", "Offset=" + IntToHex(static_cast<std::uint32_t>(last), 8),
+                                             "SearchData=" + original(last, 1) + "0000", "ReplaceData=ABCDEF",
+                                             "Offset1=00000010", "SearchData1=" + original(0x10, 2),
+                                             "ReplaceData1=0102"});
+  const auto imageNow = [this] { return std::string(test::ImageBytes(patcher.image)); };
+  patcher.openFirmware(firmwarePath);
+
+  patcher.keepUndo();
+  patcher.runPlugin(tail.string(), PluginFile(tail));
+  ASSERT_EQ(patcher.image.size(), firmware.size() + 2);
+  patcher.undoWrites();
+  EXPECT_TRUE(imageNow() == firmware);
+
+  patcher.runPlugin(tail.string(), PluginFile(tail));
+  const std::string grown = imageNow();
+  const std::size_t lines = patcher.log.size();
+  patcher.keepUndo();
+  patcher.runPlugin(tail.string(), PluginFile(tail), Direction::TakeOff);
+  EXPECT_EQ(texts(lines), (Lines{"tail", "h00000010 ... Ok -> 2 bytes", "h0012FFFF ... Ok -> 3 bytes",
+                                 "Cut 2 bytes at the end: size 00130000", "Patched 5 bytes of 5 target", ""}));
+  EXPECT_TRUE(imageNow() == firmware) << "taken off";
+  patcher.undoWrites();
+  EXPECT_TRUE(imageNow() == grown) << "and put back";
+}
+
 TEST_F(PatcherTest, MultiTwoWithoutNumberedKeysRunsAnEmptySecondChange) {
   writePlugin("two.vrx", {"[Plugin]", "Multi=2", "Offset=00000010", "SearchData=" + original(0x10, 2),
                           "ReplaceData=0102"});

@@ -463,6 +463,14 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
       {"list", "--plugins"},
       {"list", "--bogus"},
       {"list", "--plugins", folder.path().string(), "a", "b", "c"},
+      {"patch", "--reverse", firmwarePath},
+      {"check"},
+      {"check", firmwarePath},
+      {"check", firmwarePath, "--plugins", folder.path().string(), "P"},
+      {"check", firmwarePath, good, "--plugins", folder.path().string(), "P", "R"},
+      {"check", "-x", firmwarePath, good},
+      {"lint"},
+      {"lint", "--bogus", good},
 #ifndef VOSTREL_WITH_UPDATE
       {"update"},
       {"publish", folder.path().string(), "http://h/", (folder / "out").string()},
@@ -480,7 +488,7 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
 
 TEST(Cli, HelpExitsZero) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--help"}, {"patch", "--help"}, {"list", "-h"}}) {
+       {std::vector<std::string>{"--help"}, {"patch", "--help"}, {"list", "-h"}, {"check", "--help"}, {"lint", "-h"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     const auto result = RunCli(args);
     EXPECT_EQ(result.exitCode, 0);
@@ -634,6 +642,163 @@ TEST(CliPublish, NamesTheClientWouldRefuseAreLeftOut) {
 }
 
 #endif
+
+// Whether a plugin fits, without writing: one image/plugin pair per verdict,
+// with the change behind it under -v. Changes are judged in the order patch
+// takes them, each meeting the bytes the ones before it leave.
+TEST_F(CliPatch, CheckGivesEachPluginItsVerdict) {
+  const std::string at20 = original(0x20, 2);
+  const std::string at40 = original(0x40, 2);
+  const auto withBytes = [&](std::initializer_list<std::pair<std::size_t, std::string>> changes) {
+    std::string image = firmware;
+    for (const auto& [offset, hex] : changes) {
+      for (std::size_t i = 0; i < hex.size() / 2; ++i) image[offset + i] = static_cast<char>(HexToInt(hex.substr(2 * i, 2)));
+    }
+    return image;
+  };
+  const std::vector<std::string> chained = {"Multi=2", "Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFE",
+                                            "Offset1=00000020", "SearchData1=CAFE", "ReplaceData1=BEEF"};
+  const std::vector<std::string> two = {"Multi=2", "Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFE",
+                                        "Offset1=00000040", "SearchData1=" + at40, "ReplaceData1=BEEF"};
+  struct Case {
+    std::string name;
+    std::string image;
+    std::vector<std::string> keys;  // the plugin's lines after [Plugin]
+    std::string verdict;
+    std::string change;  // the -v line; empty: none
+  };
+  const Case cases[] = {
+      {"applies", firmware, {"Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFE"}, "applies", ""},
+      {"applies, the second change on the first's bytes", firmware, chained, "applies", ""},
+      {"applied", withBytes({{0x20, "CAFE"}}), {"Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFE"},
+       "applied", ""},
+      {"applied, both changes", withBytes({{0x20, "BEEF"}}), chained, "applied", ""},
+      {"writes what is there: applied", firmware, {"Offset=00000020", "SearchData=" + at20, "ReplaceData=" + at20},
+       "applied", ""},
+      {"partly applied", withBytes({{0x40, "BEEF"}}), two, "partly applied",
+       "change 1: h00000040 ... Not Found: found BEEF, SearchData " + at40 + ", ReplaceData BEEF"},
+      {"conflicts: other bytes", firmware, {"Offset=00000040", "SearchData=" + flipped(0x40), "ReplaceData=0000"},
+       "conflicts", "change 0: h00000040 ... Not Found: found " + at40 + ", SearchData " + flipped(0x40) + ", ReplaceData 0000"},
+      {"conflicts: one of two changes", withBytes({{0x20, "CAFE"}, {0x40, "0102"}}), two, "conflicts",
+       "change 1: h00000040 ... Not Found: found 0102, SearchData " + at40 + ", ReplaceData BEEF"},
+      {"conflicts: outside the image", firmware, {"Offset=00001000", "SearchData=00", "ReplaceData=01"}, "conflicts",
+       "change 0: h00001000 ... No such offset"},
+      {"conflicts: a change without keys", firmware,
+       {"Multi=2", "Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFE"}, "conflicts",
+       "change 1: h ... Not Found: found -, SearchData -, ReplaceData -"},
+      {"malformed", withBytes({{0x20, "CAFE"}}), {"Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFG"},
+       "malformed", "change 0: h00000020 ... ReplaceData not hex"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string image = folder.write("image.bin", c.image).string();
+    std::string text = "[Plugin]\r\n";
+    for (const std::string& line : c.keys) text += line + "\r\n";
+    const std::string plugin = folder.write("plugins/P.vrx", text).string();
+    const bool fits = c.verdict == "applies" || c.verdict == "applied";
+
+    const auto plain = RunCli({"check", image, plugin});
+    EXPECT_EQ(plain.exitCode, fits ? 0 : 1) << plain.err;
+    EXPECT_EQ(plain.out, plugin + ": " + c.verdict + "\n");
+    EXPECT_EQ(plain.err, "");
+    const auto verbose = RunCli({"check", "-v", image, plugin});
+    EXPECT_EQ(verbose.out, plugin + ": " + c.verdict + "\n" + (c.change.empty() ? "" : "  " + c.change + "\n"));
+    EXPECT_EQ(test::ReadFile(image), c.image) << "check writes nothing";
+  }
+}
+
+// Each plugin is checked alone against the image (one check's changes do not
+// carry over to the next), a revision folder is checked whole, and what stops
+// patch stops check.
+TEST_F(CliPatch, CheckTakesEachPluginAloneAndWholeRevisions) {
+  const auto result = RunCli({"check", firmwarePath, good, after, differs});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, Lines({good + ": applies", after + ": conflicts", differs + ": conflicts"}));
+
+  folder.write("tree/Phone/R1/b_good.vrx", test::ReadFile(good));
+  folder.write("tree/Phone/R1/a_after.vrx", test::ReadFile(after));
+  folder.write("tree/Phone/R1/notes.txt", "not a plugin");
+  const auto revision = RunCli({"check", firmwarePath, "--plugins", (folder / "tree").string(), "Phone", "R1"});
+  EXPECT_EQ(revision.exitCode, 1) << revision.err;
+  EXPECT_EQ(revision.out, Lines({"a_after.vrx: conflicts", "b_good.vrx: applies"}));
+  const auto fits = RunCli({"check", firmwarePath, good});
+  EXPECT_EQ(fits.exitCode, 0);
+
+  const auto noSection = folder.write("plugins/NoSection.vrx", "Offset=00000020\r\n").string();
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case stops[] = {
+      {{"check", firmwarePath, good, noSection}, "no [Plugin] section in " + noSection},
+      {{"check", (folder / "missing.bin").string(), good}, "File name not found!"},
+      {{"check", firmwarePath, "--plugins", (folder / "tree").string(), "Phone", "R9"}, "no revision folder"},
+  };
+  for (const Case& c : stops) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto stopped = RunCli(c.args);
+    EXPECT_EQ(stopped.exitCode, 2);
+    EXPECT_EQ(stopped.out, "");
+    EXPECT_NE(stopped.err.find(c.err), std::string::npos) << stopped.err;
+  }
+}
+
+// patch, then patch --reverse with the same plugins, gives back the image
+// byte for byte: changes that overlap and build on each other, a SearchData
+// longer than its ReplaceData, and a change that grew the image, whose grown
+// bytes --reverse cuts again.
+TEST_F(CliPatch, ReverseTakesThePluginsOffAgain) {
+  const std::string chained = folder.write("plugins/Chained.vrx",
+      test::CrLfLines({"[Plugin]", "Multi=3", "Offset=00000020", "SearchData=" + original(0x20, 2), "ReplaceData=CAFE",
+                       "Offset1=00000021", "SearchData1=FE" + original(0x22, 1), "ReplaceData1=1122",
+                       "Offset2=00000100", "SearchData2=" + original(0x100, 4), "ReplaceData2=aabb"})).string();
+  const std::string grows = folder.write("plugins/Grows.vrx",
+      test::CrLfLines({"[Plugin]", "Multi=2", "Offset=00000FFF", "SearchData=" + original(0xFFF, 1) + "0000",
+                       "ReplaceData=112233", "Offset1=00000040", "SearchData1=" + original(0x40, 2),
+                       "ReplaceData1=0000"})).string();
+  const std::string patched = (folder / "patched.bin").string();
+  const auto forward = RunCli({"patch", firmwarePath, chained, grows, "-o", patched});
+  ASSERT_EQ(forward.exitCode, 0) << forward.out << forward.err;
+  ASSERT_EQ(test::ReadFile(patched).size(), 0x1002u);
+
+  const auto reverse = RunCli({"patch", "--reverse", patched, chained, grows, "-o", out});
+  EXPECT_EQ(reverse.exitCode, 0) << reverse.err;
+  EXPECT_EQ(reverse.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001002", "", "Grows",
+                                "h00000040 ... Ok -> 2 bytes", "h00000FFF ... Ok -> 3 bytes",
+                                "Cut 2 bytes at the end: size 00001000", "Patched 5 bytes of 5 target", "",
+                                "Chained", "h00000100 ... Ok -> 4 bytes", "h00000021 ... Ok -> 2 bytes",
+                                "h00000020 ... Ok -> 2 bytes", "Patched 8 bytes of 8 target", ""}));
+  EXPECT_TRUE(test::ReadFile(out) == firmware) << "the original, byte for byte";
+
+  // Taking off what is not there finds nothing and writes nothing.
+  const auto again = RunCli({"patch", "--reverse", firmwarePath, good, "-o", out});
+  EXPECT_EQ(again.exitCode, 1);
+  EXPECT_NE(again.out.find("Good\nh00000020 ... Not Found\nPatched 0 bytes of 2 target\n"), std::string::npos)
+      << again.out;
+  EXPECT_TRUE(test::ReadFile(out) == firmware);
+}
+
+// lint prints FILE:LINE: finding, a finding about the whole file without a
+// line, nothing for a good plugin; exit 1 when anything is found.
+TEST_F(CliPatch, LintPrintsOneLinePerFinding) {
+  const auto clean = RunCli({"lint", good, after});
+  EXPECT_EQ(clean.exitCode, 0) << clean.err;
+  EXPECT_EQ(clean.out, "");
+
+  const std::string bad = folder.write("plugins/Bad.vrx",
+      test::CrLfLines({"[Plugin]", "Offset=00000020", "SearchData=ABC", "ReplaceData=CAFE", "Ky\x1B=1"})).string();
+  const std::string none = folder.write("plugins/None.vrx", "Offset=00000020\r\n").string();
+  const auto found = RunCli({"lint", bad, good, none});
+  EXPECT_EQ(found.exitCode, 1) << found.err;
+  EXPECT_EQ(found.out, Lines({bad + ":3: change 0: SearchData odd length", bad + ":5: unknown key Ky\\x1B, ignored",
+                              none + ": no [Plugin] section: nothing is read"}));
+
+  const auto missing = RunCli({"lint", good, (folder / "missing.vrx").string()});
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("cannot read plugin file " + (folder / "missing.vrx").string() + ": no such file"),
+            std::string::npos) << missing.err;
+}
 
 }  // namespace
 }  // namespace vostrel

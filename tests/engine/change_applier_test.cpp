@@ -167,5 +167,31 @@ TEST_F(ChangeApplierTest, WritingPastTheEndGrowsTheImageByTheOverhang) {
   EXPECT_EQ(wholeImage().substr(0, 0x1FF), original.substr(0, 0x1FF));
 }
 
+// After a change is taken off, what a patch run grew the image by is cut
+// (the 00 bytes that end SearchData, when ReplaceData ends the image), and
+// SearchData bytes written past the end are not kept.
+TEST(SizeBeforeGrowth, CutsWhatAPatchRunGrewTheImageBy) {
+  struct Case {
+    std::string name;
+    std::uint64_t offset;
+    std::string search;
+    std::uint64_t replaceBytes;
+    std::uint64_t sizeBefore;
+    std::uint64_t size;
+  };
+  const Case cases[] = {
+      {"grown by two", 0x1FF, "7E0000", 3, 0x202, 0x200},
+      {"ReplaceData longer than SearchData", 0x1FF, "7E00", 3, 0x202, 0x200},
+      {"the change's first byte stays", 0x1FF, "000000", 3, 0x202, 0x200},
+      {"nothing grown, nothing cut", 0x1FE, "7E7F", 2, 0x200, 0x200},
+      {"SearchData past the end is not kept", 0x1FE, "7E0000", 1, 0x200, 0x200},
+      {"ReplaceData ends before the image does", 0x100, "7E0000", 3, 0x200, 0x200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SizeBeforeGrowth(c.offset, c.search, c.replaceBytes, c.sizeBefore), c.size);
+  }
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -250,6 +250,67 @@ TEST_F(PluginRunnerTest, GapsBetweenNumberedKeysShareOneThousandAlikeChanges) {
   }
 }
 
+// Taken off, a plugin's changes come the other way round, change 0 last,
+// with the same changes run and skipped as in a patch run.
+TEST_F(PluginRunnerTest, TakingOffWalksTheSameChangesBackwards) {
+  const std::vector<std::string> cases[] = {
+      {"Multi=3", "Offset1=20", "Offset2=30"},
+      {"Multi=10", "Offset3=10", "SearchData7=AA"},
+      {"Multi=5000", "Offset1500=1", "Offset3000=1"},
+      {"Multi=2147483647"},
+      {},
+  };
+  for (const auto& lines : cases) {
+    SCOPED_TRACE(testing::PrintToString(lines));
+    std::string text = "[Plugin]\r\nOffset=10\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    const auto path = folder.write("walk.vrx", text);
+    std::vector<std::string> steps;
+    runner.Pos = nullptr;
+    runner.onMulti = [&](std::int32_t index) {
+      steps.push_back(std::to_string(index));
+      runner.doPl();
+    };
+    runner.onSkipped = [&](std::int64_t count) { steps.push_back("skipped " + std::to_string(count)); };
+
+    runner.StorePlNm(path, PluginFile(path));
+    steps.push_back("0");
+    runner.doPl();
+    const std::vector<std::string> forward = steps;
+    steps.clear();
+    runner.StorePlNm(path, PluginFile(path), Direction::TakeOff);
+    runner.doPl();
+    runner.doPl();  // once only
+    EXPECT_EQ(steps, std::vector<std::string>(forward.rbegin(), forward.rend()));
+  }
+}
+
+// Taken off, a change checks what a patch run leaves (ReplaceData in upper
+// case, then the rest of a longer SearchData) and writes SearchData back. A
+// change a patch run could never apply never matches this way either.
+TEST_F(PluginRunnerTest, TakingOffSwapsWhatIsCheckedAndWritten) {
+  struct Case {
+    std::string search, replace;
+    std::string checked, written;
+  };
+  const Case cases[] = {
+      {"AABB", "ccdd", "CCDD", "AABB"},
+      {"AABBCC", "DD", "DDBBCC", "AABBCC"},
+      {"AA", "BBCC", "BBCC", "AA"},
+      {"aabb", "CCDD", "aabb", "aabb"},
+      {"", "CCDD", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search + " -> " + c.replace);
+    const auto path = plugin({"[Plugin]", "Offset=10", "SearchData=" + c.search, "ReplaceData=" + c.replace});
+    runner.StorePlNm(path, PluginFile(path), Direction::TakeOff);
+    std::vector<std::string> seen;
+    runner.onMulti = [&](std::int32_t) { seen = {runner.SD(), runner.RD()}; };
+    runner.doPl();
+    EXPECT_EQ(seen, (std::vector<std::string>{c.checked, c.written}));
+  }
+}
+
 // The look-ahead hint names the offset of the change kLookAhead steps later,
 // before each numbered change, and changes nothing the run sees.
 TEST_F(PluginRunnerTest, UpcomingNamesTheOffsetOfAChangeAhead) {

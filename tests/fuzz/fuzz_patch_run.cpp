@@ -5,7 +5,11 @@
 // plugin: nothing crashes, the image never shrinks, only an applied change
 // changes it (and only a well-formed one is applied), the tally counts exactly
 // the result lines and the skipped changes the log reports, and the run ends
-// with one summary line and an empty line.
+// with one summary line and an empty line. Then, on the image the run left:
+// checking the plugin (CheckPlugin) changes nothing; and when the run applied
+// every change, none with a ReplaceData longer than its SearchData or
+// reaching the image's end (where a grown image and one that ended in 00
+// bytes look alike), taking the plugin off gives back the image as loaded.
 
 #include <stdlib.h>
 
@@ -21,6 +25,7 @@
 
 #include "app/message_boxes.h"
 #include "app/patcher.h"
+#include "app/plugin_check.h"
 
 namespace {
 
@@ -102,8 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto imageNow = [&patcher] {
     return std::string(reinterpret_cast<const char*>(patcher.image.data()), patcher.image.size());
   };
-  std::string before = imageNow();
+  const std::string loaded = imageNow();
+  std::string before = loaded;
+  bool undoable = true;
   patcher.onChange = [&](const ChangeOutcome& outcome) {
+    const std::size_t replaceBytes = patcher.runner.RD().size() / 2;
+    undoable = undoable && replaceBytes <= patcher.runner.SD().size() / 2 &&
+               std::uint64_t{outcome.offset} + replaceBytes < kImageSize;
     std::string now = imageNow();
     Check((outcome.result == ChangeResult::Malformed) == (outcome.fault != ChangeFault::None));
     if (outcome.result != ChangeResult::Applied) Check(now == before);
@@ -120,5 +130,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(tally.applied + tally.notFound + tally.outside + tally.malformed == results);
   Check(tally.skipped == skipped);
   Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
+
+  const bool allApplied = tally.allApplied();
+  patcher.log.onAppended = nullptr;
+  patcher.onChange = nullptr;
+  const std::string patched = imageNow();
+  const PluginFile file(plugin);
+  (void)CheckPlugin(patcher, plugin.string(), file);
+  Check(imageNow() == patched);
+
+  if (allApplied && undoable) {
+    patcher.resetTally();
+    patcher.runPlugin(plugin.string(), file, Direction::TakeOff);
+    Check(patcher.tally().allApplied());
+    Check(imageNow() == loaded);
+  }
   return 0;
 }

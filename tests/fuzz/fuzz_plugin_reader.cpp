@@ -5,8 +5,12 @@
 // section is also parsed once more without the numbered-key table, as a plain
 // map of the text after its byte-order mark: both must answer alike for every
 // key the text holds, for its numbered keys and for a few more, and say alike
-// where a NUL cut a value.
+// where a NUL cut a value. The plugin checker (LintPlugin) reads the same
+// input: its findings come in line order, within the text's lines, say
+// "no section" exactly when the reader finds none, and name as many malformed
+// changes as the reader's own check finds among the changes Multi counts.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "engine/change_check.h"
 #include "engine/ini_section.h"
 #include "engine/plugin_file.h"
+#include "engine/plugin_lint.h"
 #include "text/ascii.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
@@ -73,6 +78,44 @@ std::string Upper(std::string_view text) {
 }
 
 bool CutAtNul(const std::optional<IniSection::Value>& value) { return value && value->cutAtNul; }
+
+// The lines of a text as the reader ends them (CR, LF or CR LF).
+std::size_t LineCount(std::string_view text) {
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    if (text[i] == '\r' || text[i] == '\n') ++lines;
+  }
+  return lines + 1;
+}
+
+void CheckLint(const std::string& input, const std::string& text, const PluginFile& plugin) {
+  const std::vector<LintFinding> findings = LintPlugin(input);
+  Check(std::is_sorted(findings.begin(), findings.end(),
+                       [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; }));
+  const std::size_t lines = LineCount(text);
+  std::size_t noSection = 0;
+  std::int64_t malformed = 0;
+  for (const LintFinding& finding : findings) {
+    Check(finding.line <= lines && !finding.text.empty());
+    Check((finding.line == 0) == (finding.kind == LintKind::NoSection));
+    if (finding.kind == LintKind::NoSection) ++noSection;
+    if (finding.kind == LintKind::Malformed) ++malformed;
+  }
+  Check(noSection == (plugin.hasSection() ? 0u : 1u));
+  if (!plugin.hasSection()) return;
+  // The changes Multi counts that have keys, as the reader checks them.
+  const std::int64_t count = plugin.Multi() >= 2 ? plugin.Multi() : 1;
+  std::int64_t faulty = 0;
+  const PluginFile::ChangeTexts zero = plugin.changeTexts(0);
+  const bool zeroKeyed = plugin.section().find(kBases[0]) || plugin.section().find(kBases[1]) ||
+                         plugin.section().find(kBases[2]);
+  if (zeroKeyed && vostrel::CheckChange(zero) != ChangeFault::None) ++faulty;
+  for (const std::int32_t index : plugin.numberedChanges()) {
+    if (index < count && vostrel::CheckChange(plugin.changeTexts(index)) != ChangeFault::None) ++faulty;
+  }
+  Check(malformed == faulty);
+}
 
 void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t index) {
   const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
@@ -140,5 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Changes without keys, and Multi's last change.
   for (std::int32_t index : {1, 2, 3, 10, 1000, 1025, 65536, INT32_MAX}) CheckChange(plugin, plain, index);
   if (plugin.Multi() > 1) CheckChange(plugin, plain, plugin.Multi() - 1);
+  CheckLint(input, text, plugin);
   return 0;
 }

@@ -243,6 +243,29 @@ TEST_F(PluginEditorTest, SaveDialogProposesTheLastNameAndAsksBeforeReplacing) {
   EXPECT_EQ(folder.read(QStringLiteral("existing")), written) << "replaced after Yes, no extension added";
 }
 
+// Before a save the editor shows what the plugin checker finds, by line of the
+// file it writes, and saves all the same.
+TEST_F(PluginEditorTest, ASaveWithFindingsShowsThemAndStillSaves) {
+  field(1)->setText(QStringLiteral("Автор \u2713"));
+  Type(field(7), QStringLiteral("10"));
+  Type(field(8), QStringLiteral("AABBC"));
+  Type(field(9), QStringLiteral("112233"));
+  const QString target = folder.path(QStringLiteral("found.vrx"));
+  dialogs.files = {target};
+  createButton()->click();
+
+  ASSERT_EQ(dialogs.calls.size(), 2u);
+  const DialogCall& box = dialogs.calls[0];
+  EXPECT_EQ(box.kind, DialogCall::Kind::Message);
+  EXPECT_EQ(box.title, QStringLiteral("Проверка плагина"));
+  EXPECT_EQ(box.text, QStringLiteral("Замечания к плагину (он сохраняется и с ними):\n"
+                                     "строка 2: 1 character that Windows-1251 cannot hold, read as '?'\n"
+                                     "строка 9: change 0: SearchData odd length"));
+  EXPECT_EQ(box.icon, vostrel::BoxIcon::Warning);
+  EXPECT_EQ(dialogs.calls[1].kind, DialogCall::Kind::Save);
+  EXPECT_EQ(folder.read(QStringLiteral("found.vrx")), QByteArray::fromStdString(PluginFileBytes(editor.texts(), false)));
+}
+
 TEST_F(PluginEditorTest, AFailedSaveShowsWhyAndLeavesTheTargetAlone) {
   folder.write(QStringLiteral("a folder.vrx/inside"), "kept");
   Type(field(7), QStringLiteral("10"));

@@ -138,34 +138,42 @@ namespace vostrel {
 namespace {
 
 // A byte-order mark says how a text file is encoded; the text becomes
-// Windows-1251 in the same buffer.
+// Windows-1251 in the same buffer, and the places of the characters it could
+// not hold can be had too.
 TEST(FileTextToCp1251, FollowsTheByteOrderMark) {
   const auto utf16 = test::Utf16LeFile;
   struct Case {
     std::string name;
     std::string bytes;
     std::string cp1251;
+    std::vector<std::size_t> unheld;  // where a '?' stands for a lost character
   };
   const Case cases[] = {
-      {"no mark: bytes as they are", "A=\xC8\xE2\r\n", "A=\xC8\xE2\r\n"},
-      {"no mark, UTF-8 inside", "A=Ив", "A=\xD0\x98\xD0\xB2"},
-      {"UTF-8 mark", "\xEF\xBB\xBF" "A=Иван №1 €", "A=\xC8\xE2\xE0\xED \xB9\x31 \x88"},
-      {"UTF-8 mark, character outside the code page", "\xEF\xBB\xBF☃x", "?x"},
-      {"UTF-8 mark, malformed byte", "\xEF\xBB\xBF\xC8x", "?x"},
-      {"UTF-8 mark only", "\xEF\xBB\xBF", ""},
-      {"UTF-16LE", utf16(u"[Plugin]\r\nA=Ив"), "[Plugin]\r\nA=\xC8\xE2"},
-      {"UTF-16LE, pair past U+FFFF", utf16(u"a\U0001F600b"), "a?b"},
-      {"UTF-16LE, lone surrogate", utf16(u"a") + std::string("\x00\xD8", 2) + utf16(u"b").substr(2), "a?b"},
-      {"UTF-16LE, odd last byte", utf16(u"ab") + "c", "ab?"},
-      {"UTF-16LE mark only", "\xFF\xFE", ""},
-      {"big-endian mark: bytes as they are", "\xFE\xFF" "A", "\xFE\xFF" "A"},
-      {"mark not at the start", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+      {"no mark: bytes as they are", "A=\xC8\xE2\r\n", "A=\xC8\xE2\r\n", {}},
+      {"no mark, UTF-8 inside", "A=Ив", "A=\xD0\x98\xD0\xB2", {}},
+      {"UTF-8 mark", "\xEF\xBB\xBF" "A=Иван №1 €", "A=\xC8\xE2\xE0\xED \xB9\x31 \x88", {}},
+      {"UTF-8 mark, character outside the code page", "\xEF\xBB\xBF☃x", "?x", {0}},
+      {"UTF-8 mark, malformed byte", "\xEF\xBB\xBF\xC8x", "?x", {0}},
+      {"UTF-8 mark, a question mark of its own", "\xEF\xBB\xBF?x☃", "?x?", {2}},
+      {"UTF-8 mark only", "\xEF\xBB\xBF", "", {}},
+      {"UTF-16LE", utf16(u"[Plugin]\r\nA=Ив"), "[Plugin]\r\nA=\xC8\xE2", {}},
+      {"UTF-16LE, pair past U+FFFF", utf16(u"a\U0001F600b"), "a?b", {1}},
+      {"UTF-16LE, lone surrogate", utf16(u"a") + std::string("\x00\xD8", 2) + utf16(u"b").substr(2), "a?b", {1}},
+      {"UTF-16LE, odd last byte", utf16(u"ab") + "c", "ab?", {2}},
+      {"UTF-16LE mark only", "\xFF\xFE", "", {}},
+      {"big-endian mark: bytes as they are", "\xFE\xFF" "A", "\xFE\xFF" "A", {}},
+      {"mark not at the start", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = c.bytes;
     text.resize(FileTextToCp1251(text.data(), text.size()));
     EXPECT_EQ(text, c.cp1251);
+    std::string again = c.bytes;
+    std::vector<std::size_t> unheld;
+    again.resize(FileTextToCp1251(again.data(), again.size(), unheld));
+    EXPECT_EQ(again, c.cp1251);
+    EXPECT_EQ(unheld, c.unheld);
   }
 }
 

@@ -1,0 +1,69 @@
+// vostrel-cli lint: what a plugin's author should know about the plugin.
+
+#include "cli/cli.h"
+#include "cli/commands.h"
+#include "engine/plugin_lint.h"
+
+namespace vostrel::cli {
+
+namespace {
+
+constexpr std::string_view kLintHelp =
+    "Usage: vostrel-cli lint PLUGIN.vrx...\n"
+    "\n"
+    "Prints one line per finding, FILE:LINE: what, for what a patch run\n"
+    "ignores, refuses or guesses around: malformed change data, changes Multi\n"
+    "counts without keys, keys beyond Multi, keys given twice (the first is\n"
+    "read), unknown keys, changes without Offset, SearchData that never\n"
+    "matches, SearchData and ReplaceData of different lengths, changes that\n"
+    "overlap, characters Windows-1251 cannot hold, a missing or second\n"
+    "[Plugin] section. A plugin with nothing to say prints nothing.\n"
+    "\n"
+    "Exit status: 0 nothing found, 1 something found, 2 usage or file error.\n";
+
+}  // namespace
+
+int Lint(const std::vector<std::string>& args, Output& out, std::FILE* err) {
+  std::vector<std::string> names;
+  bool optionsEnded = false;
+  for (const std::string& arg : args) {
+    if (!optionsEnded && IsHelp(arg)) {
+      out.print(kLintHelp);
+      return kAllApplied;
+    } else if (!optionsEnded && arg == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
+      return UsageError(err, "unknown option " + Shown(arg));
+    } else {
+      names.push_back(arg);
+    }
+  }
+  if (names.empty()) return UsageError(err, "lint needs at least one plugin file");
+
+  // Every file is read first: one that cannot be read stops before any line.
+  std::vector<std::string> texts(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const ReadStatus status = ReadWholeFile(names[i], texts[i], PluginFile::kLargestFile);
+    if (status != ReadStatus::Read) {
+      PrintLine(err, "vostrel-cli: cannot read plugin file " + Shown(names[i]) + ": " + ReadProblem(status));
+      return kUsageOrFileError;
+    }
+  }
+
+  bool found = false;
+  std::string line;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (const LintFinding& finding : LintPlugin(texts[i])) {
+      found = true;
+      line = Shown(names[i]) + ":";
+      if (finding.line != 0) line += std::to_string(finding.line) + ":";
+      line += " ";
+      AppendShown(line, finding.text);
+      out.line(line);
+    }
+    texts[i] = std::string();  // a big plugin's text is not kept longer than its turn
+  }
+  return found ? kSomeNotApplied : kAllApplied;
+}
+
+}  // namespace vostrel::cli

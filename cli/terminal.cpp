@@ -1,0 +1,116 @@
+#include "cli/terminal.h"
+
+#include <filesystem>
+
+#include "cli/cli.h"
+#include "platform/utf8_path.h"
+#include "text/ascii.h"
+#include "text/hex.h"
+
+namespace vostrel::cli {
+
+void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 1, text.size(), stream); }
+
+void PrintLine(std::FILE* stream, std::string_view text) {
+  Print(stream, text);
+  std::fputc('\n', stream);
+}
+
+void AppendShown(std::string& out, std::string_view text) {
+  const auto escape = [&out](unsigned value) {
+    out += "\\x";
+    out += kHexDigits[value >> 4];
+    out += kHexDigits[value & 0xF];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      escape(static_cast<unsigned char>(text[++i]));
+    } else {
+      out += text[i];
+    }
+  }
+}
+
+std::string Shown(std::string_view text) {
+  std::string out;
+  AppendShown(out, text);
+  return out;
+}
+
+std::string ReadProblem(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::Read:
+      return {};
+    case ReadStatus::NotFound:
+      return "no such file";
+    case ReadStatus::Folder:
+      return "a folder";
+    case ReadStatus::NotRegularFile:
+      return "not a regular file";
+    case ReadStatus::CannotRead:
+      return "permission denied";
+    case ReadStatus::TooLarge:
+      return "larger than " + std::to_string(PluginFile::kLargestFile >> 20) + " MiB, the limit for a plugin file";
+    case ReadStatus::NoMemory:
+      return "not enough memory to read it";
+    case ReadStatus::IoError:
+      return "read error";
+  }
+  return "cannot be read";
+}
+
+int UsageError(std::FILE* err, std::string_view message) {
+  Print(err, "vostrel-cli: ");
+  PrintLine(err, message);
+  Print(err, kUsage);
+  return kUsageOrFileError;
+}
+
+void StderrBoxes::showMessage(std::string_view text, std::string_view caption, BoxIcon icon) {
+  Print(m_err, "vostrel-cli: ");
+  Print(m_err, icon == BoxIcon::Warning ? "warning: " : "error: ");
+  Print(m_err, TrimBlanks(caption));
+  Print(m_err, ":");
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    Print(m_err, " ");
+    Print(m_err, Shown(TrimBlanks(text.substr(0, end))));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  std::fputc('\n', m_err);
+}
+
+std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names, std::FILE* err) {
+  std::vector<NamedPlugin> plugins;
+  plugins.reserve(names.size());
+  for (const std::string& name : names) {
+    std::error_code ec;
+    const std::filesystem::path plugin = PathFromUtf8(name);
+    if (!std::filesystem::is_regular_file(plugin, ec)) {
+      UsageError(err, "no such plugin file: " + Shown(name));
+      return std::nullopt;
+    }
+    // The log's header is built from the path; an absolute path always gives one.
+    plugins.push_back({Shown(name), Utf8FromPath(std::filesystem::absolute(plugin, ec)), {}});
+  }
+  for (NamedPlugin& plugin : plugins) {
+    plugin.file = PluginFile(PathFromUtf8(plugin.path));
+    if (plugin.file.readStatus() != ReadStatus::Read) {
+      PrintLine(err, "vostrel-cli: cannot read plugin file " + plugin.shown + ": " +
+                         ReadProblem(plugin.file.readStatus()));
+      return std::nullopt;
+    }
+    if (!plugin.file.hasSection()) {
+      PrintLine(err, "vostrel-cli: no [Plugin] section in " + plugin.shown);
+      return std::nullopt;
+    }
+  }
+  return plugins;
+}
+
+}  // namespace vostrel::cli

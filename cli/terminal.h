@@ -1,0 +1,98 @@
+#pragma once
+// What vostrel-cli's commands share: the usage text, printing to the
+// terminal, and reading the plugin files a command line names.
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "engine/plugin_file.h"
+#include "platform/file_reader.h"
+
+namespace vostrel::cli {
+
+inline constexpr std::string_view kUsage =
+    "Usage:\n"
+    "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found] [--reverse]\n"
+    "  vostrel-cli check FIRMWARE PLUGIN.vrx... [-v]\n"
+    "  vostrel-cli check FIRMWARE --plugins DIR PHONE REVISION [-v]\n"
+    "  vostrel-cli lint PLUGIN.vrx...\n"
+    "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
+#ifdef VOSTREL_WITH_UPDATE
+    "  vostrel-cli update [--base-url URL] [--plugins DIR]\n"
+    "  vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
+#endif
+    "  vostrel-cli --help\n";
+
+void Print(std::FILE* stream, std::string_view text);
+void PrintLine(std::FILE* stream, std::string_view text);
+
+// Standard output. Lines are written until a write fails (a closed pipe, a
+// full disk); the first failure is kept for the message at the end, and
+// nothing more is tried, so the run and the save still finish.
+class Output {
+ public:
+  explicit Output(std::FILE* stream) : m_stream(stream) {}
+
+  void print(std::string_view text) {
+    if (m_error == 0 && std::fwrite(text.data(), 1, text.size(), m_stream) != text.size()) failed();
+  }
+  void line(std::string_view text) {
+    print(text);
+    print("\n");
+  }
+  void flush() {
+    if (m_error == 0 && std::fflush(m_stream) != 0) failed();
+  }
+  // The system's error number of the first failed write; 0 when none failed.
+  [[nodiscard]] int error() const noexcept { return m_error; }
+
+ private:
+  void failed() { m_error = errno != 0 ? errno : EIO; }
+
+  std::FILE* m_stream;
+  int m_error = 0;
+};
+
+// Plugin texts and names may hold control characters (ESC starts terminal
+// commands, a tab would shift the columns): they are shown as \xHH, the C1
+// controls U+0080 to U+009F by their code too. Everything else stays.
+void AppendShown(std::string& out, std::string_view text);
+[[nodiscard]] std::string Shown(std::string_view text);
+
+// Why a plugin file could not be read, for the message that names it.
+[[nodiscard]] std::string ReadProblem(ReadStatus status);
+
+// Prints the message and the usage text to err; returns the exit status.
+int UsageError(std::FILE* err, std::string_view message);
+
+[[nodiscard]] inline bool IsHelp(std::string_view arg) { return arg == "--help" || arg == "-h"; }
+
+// Message boxes become messages on stderr.
+class StderrBoxes final : public MessageBoxes {
+ public:
+  explicit StderrBoxes(std::FILE* err) : m_err(err) {}
+  void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override;
+
+ private:
+  std::FILE* m_err;
+};
+
+// A plugin file named on the command line, read whole.
+struct NamedPlugin {
+  std::string shown;  // the name as given, escaped for the terminal
+  std::string path;   // absolute: the log's header is built from it
+  PluginFile file;
+};
+
+// Reads every plugin file named before anything runs. Nothing, after a
+// message on err, when one is not a file, cannot be read, is too large or
+// has no [Plugin] section: the command then exits with kUsageOrFileError.
+[[nodiscard]] std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names,
+                                                                  std::FILE* err);
+
+}  // namespace vostrel::cli

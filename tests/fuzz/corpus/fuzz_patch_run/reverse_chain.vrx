@@ -1,0 +1,11 @@
+[Plugin]
+Multi=3
+Offset=00000020
+SearchData=A0C5
+ReplaceData=1122
+Offset1=00000021
+SearchData1=22EA
+ReplaceData1=33aa
+Offset2=00000100
+SearchData2=01264B70
+ReplaceData2=5566
