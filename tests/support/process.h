@@ -119,9 +119,15 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const Proc
   const HANDLE in = open(input.empty() ? std::filesystem::path(L"NUL") : input, false);
   const HANDLE out = open(capture / "stdout", true);
   const HANDLE err = open(capture / "stderr", true);
-  const HANDLE process = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE
-                             ? StartProcess(argv, in, out, err)
-                             : nullptr;
+  HANDLE process = nullptr;
+  if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE) {
+    // Wine on a busy machine now and then fails to start a process at all;
+    // a second try tells that apart from a program that cannot start.
+    for (int attempt = 0; attempt < 3 && process == nullptr; ++attempt) {
+      if (attempt > 0) ::Sleep(200);
+      process = StartProcess(argv, in, out, err);
+    }
+  }
   for (const HANDLE handle : {in, out, err}) {
     if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
   }
