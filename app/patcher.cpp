@@ -1,7 +1,9 @@
 #include "app/patcher.h"
 
+#include <utility>
+
 #include "app/file_problem.h"
-#include "platform/atomic_file.h"
+#include "app/patch_into_copy.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -98,8 +100,8 @@ void Patcher::wire() {
   catalogue.CurPlugNm = [this](const std::string& path) { runPlugin(path); };
 }
 
-bool Patcher::openFirmware(const std::filesystem::path& path) {
-  image.doOpen(path);
+bool Patcher::openFirmware(const std::filesystem::path& path, FirmwareImage::Loading loading) {
+  image.doOpen(path, loading);
   if (firmwareLoaded()) return true;
   if (onCidLabel) onCidLabel({});
   return false;
@@ -112,9 +114,11 @@ void Patcher::patch(const std::vector<std::string>& tickedNames) {
   for (const std::string& name : tickedNames) catalogue.Checked(name);
 }
 
-void Patcher::runPlugin(const std::string& path) {
+void Patcher::runPlugin(const std::string& path) { runPlugin(path, PluginFile(path)); }
+
+void Patcher::runPlugin(const std::string& path, PluginFile plugin) {
   counter.notM1();
-  runner.StorePlNm(path);
+  runner.StorePlNm(path, std::move(plugin));
   // The run goes on as for a file without keys either way.
   if (WarnsAboutRead(runner.readStatus())) {
     m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,
@@ -189,7 +193,11 @@ std::string Patcher::HeaderOf(std::string_view path) {
 
 std::string Patcher::save(const std::filesystem::path& path, std::error_code* error) {
   image.doPosition(std::uint64_t{0});
-  return SaveWholeFile(path, {reinterpret_cast<const char*>(image.data()), image.size()}, error);
+  ImageSave save;
+  std::string problem = save.start(image, path);
+  if (problem.empty()) problem = save.finish(image);
+  if (error != nullptr) *error = save.error();
+  return problem;
 }
 
 }  // namespace vostrel

@@ -75,7 +75,8 @@ class Patcher {
   // Loads a firmware file and logs what was found (the log is not cleared
   // here). False when it could not be loaded: the error box has been shown and
   // the CID label is raised empty, as nothing is loaded.
-  bool openFirmware(const std::filesystem::path& path);
+  bool openFirmware(const std::filesystem::path& path,
+                    FirmwareImage::Loading loading = FirmwareImage::Loading::Whole);
   // A firmware file is loaded: the last load went well.
   [[nodiscard]] bool firmwareLoaded() const noexcept;
 
@@ -83,11 +84,14 @@ class Patcher {
   void patch(const std::vector<std::string>& tickedNames);
   // The plugin run for one plugin file.
   void runPlugin(const std::string& path);
+  // The same with the file at `path` read already.
+  void runPlugin(const std::string& path, PluginFile plugin);
 
-  // Writes the whole image to path through an AtomicFile: the old file stays
-  // as it was unless every byte was written. Returns an empty string on
-  // success, otherwise why it failed; `error`, when given, receives what the
-  // system said.
+  // Writes the whole image to path through an AtomicFile (an image loaded
+  // lazily as its file's copy with the changes over it, see ImageSave): the
+  // old file stays as it was unless every byte was written. Returns an empty
+  // string on success, otherwise why it failed; `error`, when given, receives
+  // what the system said.
   [[nodiscard]] std::string save(const std::filesystem::path& path, std::error_code* error = nullptr);
 
   [[nodiscard]] const PatchTally& tally() const noexcept { return m_tally; }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/patch_into_copy.h"
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
 #include "text/ascii.h"
@@ -161,18 +162,14 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   };
 
   patcher.log.clear();
-  patcher.openFirmware(firmware);
-  if (patcher.image.SizeR().value_or(0) == 0) return kUsageOrFileError;  // the error is already on stderr
+  // The firmware is read only where the changes look; the output is its copy.
+  const CopyRun run = PatchIntoCopy(patcher, firmware, plugins, output);
+  if (!run.loaded) return kUsageOrFileError;  // the error is already on stderr
 
-  for (const std::string& plugin : plugins) patcher.runPlugin(plugin);
-
-  if (!output.empty()) {
-    const std::string problem = patcher.save(output);
-    if (!problem.empty()) {
-      std::fflush(out);
-      PrintLine(err, "vostrel-cli: the patched image was not saved to " + output + ": " + problem);
-      return kUsageOrFileError;
-    }
+  if (!run.saveProblem.empty()) {
+    std::fflush(out);
+    PrintLine(err, "vostrel-cli: the patched image was not saved to " + output + ": " + run.saveProblem);
+    return kUsageOrFileError;
   }
   return patcher.tally().allApplied() ? kAllApplied : kSomeNotApplied;
 }

@@ -42,6 +42,8 @@ class PluginRunner {
   static constexpr std::int32_t kLookAhead = 8;
 
   void StorePlNm(const std::filesystem::path& path);
+  // The same with the file at `path` read already (as PluginFile(path) reads it).
+  void StorePlNm(const std::filesystem::path& path, PluginFile plugin);
   void doPl();
 
   // The current change. Of is set last when a change is read, so while Pos is

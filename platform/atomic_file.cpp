@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,11 +15,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace vostrel {
 
 namespace detail {
 bool g_tryUnnamedTemporary = true;
+bool g_copyInsideSystem = true;
 }  // namespace detail
 
 namespace {
@@ -163,6 +166,67 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+bool WriteAllAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+// Errors that say only that this pair of files cannot be copied inside the
+// system: the copy goes on through a buffer.
+bool CannotCopyInside(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Copies up to `count` bytes of `from`, from its start, to `to` at its
+// position; 0 or the system's error. Fewer bytes go when `from` ends sooner.
+int CopyFileBytes(int from, int to, std::uint64_t count) {
+  std::uint64_t copied = 0;
+  if (detail::g_copyInsideSystem) {
+    off_t offset = 0;
+    while (copied < count) {
+      const std::uint64_t piece = std::min<std::uint64_t>(count - copied, std::uint64_t{1} << 30);
+      const ssize_t done = ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(piece), 0);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        if (CannotCopyInside(errno)) break;
+        return errno;
+      }
+      // Nothing copied: the end of the file, or a file system that copies
+      // nothing inside; the buffer finds out which.
+      if (done == 0) break;
+      copied += static_cast<std::uint64_t>(done);
+    }
+  }
+
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  std::unique_ptr<char[]> buffer;
+  while (copied < count) {
+    if (!buffer) {
+      buffer.reset(new (std::nothrow) char[kBuffer]);
+      if (!buffer) return ENOMEM;
+    }
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, kBuffer));
+    const ssize_t got = ::pread(from, buffer.get(), piece, static_cast<off_t>(copied));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(got))) return errno;
+    copied += static_cast<std::uint64_t>(got);
+  }
+  return 0;
+}
+
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
@@ -258,10 +322,29 @@ std::string AtomicFile::nameTemporary() {
   return systemProblem(EEXIST);
 }
 
-std::string AtomicFile::write(const void* data, std::size_t size) {
+std::string AtomicFile::writable() {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   if (WasRemoved(m_slot)) return fail("the save was interrupted");
+  return {};
+}
+
+std::string AtomicFile::write(const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
   if (!WriteAll(m_file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(errno));
+  return {};
+}
+
+std::string AtomicFile::copy(const SourceFile& source, std::uint64_t count) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (const int error = CopyFileBytes(source.m_file.get(), m_file.get(), count); error != 0) {
+    return fail(systemProblem(error));
+  }
+  return {};
+}
+
+std::string AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (!WriteAllAt(m_file.get(), static_cast<const char*>(data), size, offset)) return fail(systemProblem(errno));
   return {};
 }
 

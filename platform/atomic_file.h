@@ -4,6 +4,7 @@
 //   AtomicFile file;
 //   std::string problem = file.open(target);
 //   if (problem.empty()) problem = file.write(data, size);   // as many pieces as needed
+//   (or file.copy(source, size), then file.writeAt(offset, data, size) over it)
 //   if (problem.empty()) problem = file.commit();
 //
 // The bytes go to a temporary file in the target's folder: one without a name
@@ -34,6 +35,7 @@
 #include <system_error>
 
 #include "platform/file_descriptor.h"
+#include "platform/source_file.h"
 
 namespace vostrel {
 
@@ -53,6 +55,11 @@ class AtomicFile {
   [[nodiscard]] std::string open(const std::filesystem::path& target);
   // Appends `size` bytes.
   [[nodiscard]] std::string write(const void* data, std::size_t size);
+  // Appends the first `count` bytes of `source` (fewer when it ends sooner),
+  // copied inside the system where the file systems allow it.
+  [[nodiscard]] std::string copy(const SourceFile& source, std::uint64_t count);
+  // Writes `size` bytes at `offset`, over bytes written before or past them.
+  [[nodiscard]] std::string writeAt(std::uint64_t offset, const void* data, std::size_t size);
   // Puts the written bytes in place of the target and closes.
   [[nodiscard]] std::string commit(Flush flush = Flush::Now);
   // Discards what was written; the target stays as it was.
@@ -69,6 +76,7 @@ class AtomicFile {
  private:
   std::string start(const std::filesystem::path& target);
   std::string fail(std::string problem);
+  std::string writable();
   std::string systemProblem(int error);
   std::string createTemporary();
   std::string nameTemporary();
@@ -99,6 +107,9 @@ namespace detail {
 // For tests only: false makes every save use a named temporary file, as on a
 // file system without unnamed ones.
 extern bool g_tryUnnamedTemporary;
+// For tests only: false makes every copy go through a buffer, as between file
+// systems that cannot copy inside the system.
+extern bool g_copyInsideSystem;
 }  // namespace detail
 
 }  // namespace vostrel

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/file_descriptor.h"
 
@@ -34,21 +35,33 @@ ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+namespace detail {
+
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, FileDescriptor& file) {
   // O_NONBLOCK: a named pipe without a writer opens at once instead of waiting
   // for one, and is refused below; regular files read as usual.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) {
+  FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!opened) {
     const std::error_code error = SystemError();
     return {StatusOfUnopened(path), 0, error};
   }
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
+  if (::fstat(opened.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
   if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type, 0, {}};
 
   const auto fileSize = static_cast<std::uint64_t>(info.st_size);
   if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge, 0, {}};
-  const auto size = static_cast<std::size_t>(fileSize);
+  file = std::move(opened);
+  return {ReadStatus::Read, static_cast<std::size_t>(fileSize), {}};
+}
+
+}  // namespace detail
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+  FileDescriptor file;
+  const ReadResult opened = detail::OpenToRead(path, limit, file);
+  if (opened.status != ReadStatus::Read) return opened;
+  const std::size_t size = opened.size;
   auto* bytes = static_cast<char*>(buffer(size));
   if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory, 0, std::make_error_code(std::errc::not_enough_memory)};
 

@@ -58,7 +58,14 @@ template <typename String>
   return result.status;
 }
 
+class FileDescriptor;
+
 namespace detail {
+// Opens the regular file at `path`, of at most `limit` bytes, for reading, with
+// the checks and statuses of ReadWholeFile. On Read, `file` holds it and the
+// result's size is the file's size; otherwise `file` is left as it was.
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, FileDescriptor& file);
+
 // For tests only: the read call the reader makes, so that a test can make it
 // fail part way through a file. Same contract as POSIX read().
 using ReadCall = std::ptrdiff_t (*)(int fd, void* buffer, std::size_t count);

@@ -4,7 +4,9 @@
 // 4 KiB image (CID 49), loaded afresh for every input. What must hold for any
 // plugin: nothing crashes, the image never shrinks, the tally counts exactly
 // the result lines and the skipped changes the log reports, and the run ends
-// with one summary line and an empty line.
+// with one summary line and an empty line. The same run on the image loaded
+// lazily logs the same lines, and the file with the changes it hands out
+// written over it holds the bytes of the image loaded whole.
 
 #include <stdlib.h>
 
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/message_boxes.h"
 #include "app/patcher.h"
@@ -43,6 +46,13 @@ void Write(const std::filesystem::path& path, std::string_view bytes) {
   if (!out) std::abort();
 }
 
+std::string Image() {
+  std::string image(kImageSize, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
+  image[16] = '\x31';  // CID 49
+  return image;
+}
+
 // The folder with the image, made once and removed at exit. The path is never
 // destroyed, so the exit handler may read it whenever it runs.
 const std::filesystem::path& Folder() {
@@ -50,10 +60,7 @@ const std::filesystem::path& Folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const auto* path = new std::filesystem::path(pattern);
-    std::string image(kImageSize, '\0');
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
-    image[16] = '\x31';  // CID 49
-    Write(*path / "firmware.bin", image);
+    Write(*path / "firmware.bin", Image());
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folder(), ignored);
@@ -81,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t summaries = 0;
   std::string last;
   std::string beforeLast;
+  std::vector<std::string> lines;
   patcher.log.onAppended = [&](const LogEntry& entry) {
+    lines.push_back(entry.text + '\t' + entry.hex);
     const std::string_view text = entry.text;
     if (text.starts_with('h')) {
       ++results;
@@ -105,5 +114,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(tally.applied + tally.notFound + tally.outside == results);
   Check(tally.skipped == skipped);
   Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
+
+  Patcher lazy(folder, boxes);
+  lazy.log.keepEntries(false);
+  lazy.openFirmware(folder / "firmware.bin", FirmwareImage::Loading::Lazy);
+  std::vector<std::string> lazyLines;
+  lazy.log.onAppended = [&](const LogEntry& entry) { lazyLines.push_back(entry.text + '\t' + entry.hex); };
+  lazy.runPlugin(plugin.string());
+  Check(lazyLines == lines);
+  Check(lazy.image.size() == patcher.image.size() && lazy.image.lazyFile() != nullptr);
+  std::string bytes = Image();
+  bytes.resize(lazy.image.size(), '\0');
+  const std::string problem =
+      lazy.image.lazyFile()->writeChanges([&](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+        Check(offset + count <= bytes.size());
+        bytes.replace(offset, count, reinterpret_cast<const char*>(data), count);
+        return std::string();
+      });
+  Check(problem.empty() && lazy.image.lazyFile()->readWell());
+  Check(bytes == std::string_view(reinterpret_cast<const char*>(patcher.image.data()), patcher.image.size()));
   return 0;
 }

@@ -1,0 +1,77 @@
+#include "app/patch_into_copy.h"
+
+#include <future>
+#include <system_error>
+#include <utility>
+
+#include "engine/plugin_file.h"
+
+namespace vostrel {
+
+namespace {
+
+// Why a lazily loaded image may not be saved; empty when it may.
+std::string FirmwareProblem(const PagedFile& lazy) {
+  if (!lazy.readWell() && lazy.error()) return std::string(kFirmwareUnreadablePrefix) + lazy.error().message();
+  if (!lazy.readWell() || !lazy.source().unchanged()) return std::string(kFirmwareChangedText);
+  return {};
+}
+
+// The plugin file at `path`, read on a second thread where one can be had.
+std::future<PluginFile> ReadPlugin(const std::string& path) {
+  auto read = [path] { return PluginFile(path); };
+  try {
+    return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read);
+  }
+}
+
+}  // namespace
+
+std::string ImageSave::start(const FirmwareImage& image, const std::filesystem::path& target) {
+  std::string problem = m_file.open(target);
+  if (!problem.empty()) return problem;
+  if (const PagedFile* lazy = image.lazyFile()) return m_file.copy(lazy->source(), lazy->source().size());
+  return m_file.write(image.data(), image.size());
+}
+
+std::string ImageSave::finish(const FirmwareImage& image) {
+  if (const PagedFile* lazy = image.lazyFile()) {
+    std::string problem = lazy->writeChanges([this](std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+      return m_file.writeAt(offset, bytes, count);
+    });
+    if (problem.empty()) problem = FirmwareProblem(*lazy);
+    if (!problem.empty()) {
+      m_file.abort();
+      return problem;
+    }
+  }
+  return m_file.commit();
+}
+
+CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const std::vector<std::string>& plugins,
+                      const std::filesystem::path& output) {
+  std::future<PluginFile> next;
+  if (!plugins.empty()) next = ReadPlugin(plugins.front());
+
+  CopyRun run;
+  run.loaded = patcher.openFirmware(firmware, FirmwareImage::Loading::Lazy);
+  if (!run.loaded) return run;
+  ImageSave save;
+  if (!output.empty()) run.saveProblem = save.start(patcher.image, output);
+
+  for (std::size_t i = 0; i < plugins.size(); ++i) {
+    PluginFile plugin = next.get();
+    if (i + 1 < plugins.size()) next = ReadPlugin(plugins[i + 1]);
+    patcher.runPlugin(plugins[i], std::move(plugin));
+  }
+
+  if (!output.empty() && run.saveProblem.empty()) {
+    patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
+    run.saveProblem = save.finish(patcher.image);
+  }
+  return run;
+}
+
+}  // namespace vostrel

@@ -1,0 +1,56 @@
+#pragma once
+// Saving a patched image, and vostrel-cli's patch run that writes a copy.
+//
+// An image loaded lazily is saved as the firmware file copied inside the
+// system (from the descriptor opened at load) with the bytes the run changed
+// written over it; an image loaded whole is written out. Before the output
+// takes the target's place, the firmware file must still be what it was at
+// load (the same file, size and times, every page read in full): otherwise
+// nothing is saved.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/patcher.h"
+#include "image/firmware_image.h"
+#include "platform/atomic_file.h"
+
+namespace vostrel {
+
+// Why a lazily loaded image is not saved.
+inline constexpr std::string_view kFirmwareChangedText = "the firmware file changed while it was patched";
+inline constexpr std::string_view kFirmwareUnreadablePrefix = "the firmware file could not be read: ";
+
+// A save in two steps, so that the copy can be made before the patch run.
+class ImageSave {
+ public:
+  // Opens the save to `target` and puts in it the bytes `image` was loaded
+  // from (lazily loaded: the firmware file; loaded whole: the image as it is).
+  [[nodiscard]] std::string start(const FirmwareImage& image, const std::filesystem::path& target);
+  // Writes what the run changed over them and puts the file in place of the
+  // target. Only after a start without a problem.
+  [[nodiscard]] std::string finish(const FirmwareImage& image);
+  // What the system said about the last failure, as AtomicFile::error.
+  [[nodiscard]] std::error_code error() const noexcept { return m_file.error(); }
+
+ private:
+  AtomicFile m_file;
+};
+
+struct CopyRun {
+  bool loaded = false;      // false: the load failed, its error is told and nothing ran
+  std::string saveProblem;  // why the output was not saved; empty when saved or not asked for
+};
+
+// vostrel-cli's patch run: loads `firmware` lazily into `patcher`, runs
+// `plugins` in order and, when `output` is not empty, saves the patched image
+// there. The log and the outcome are those of openFirmware, runPlugin and
+// save one after another; meanwhile each plugin is read on a second thread
+// (the first while the firmware is opened and copied into the output).
+CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const std::vector<std::string>& plugins,
+                      const std::filesystem::path& output);
+
+}  // namespace vostrel
