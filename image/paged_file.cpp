@@ -1,7 +1,6 @@
 #include "image/paged_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -143,33 +142,32 @@ void PagedFile::write(std::size_t at, std::uint8_t byte) {
 
 std::string PagedFile::writeChanges(const ChangeWriter& write) const {
   const std::uint64_t fileEnd = std::min<std::uint64_t>(m_file.size(), m_size);
-  // The pages written, as far as the file reaches: runs of pages at once where
-  // their region lies in one piece.
+  const auto writeRun = [&](std::uint64_t start, std::uint64_t end, const std::uint8_t* bytes) -> std::string {
+    end = std::min(end, fileEnd);
+    return start < end ? write(start, bytes, static_cast<std::size_t>(end - start)) : std::string();
+  };
+  // The pages written, as far as the file reaches. A region read at once goes
+  // in one piece from its first written page to its last: the pages between
+  // hold the file's bytes, and one write costs less than many.
   for (std::size_t index = 0; index < m_regions.size(); ++index) {
     const Region& region = m_regions[index];
     const std::uint64_t regionStart = std::uint64_t{index} * kRegion;
     if (regionStart >= fileEnd) break;
-    std::size_t page = 0;
-    while (page < kPagesPerRegion) {
-      const std::uint64_t word = region.written[page / 64] >> (page % 64);
-      if (word == 0) {
-        page = (page / 64 + 1) * 64;
-        continue;
+    std::size_t first = kPagesPerRegion;
+    std::size_t last = 0;
+    for (std::size_t page = 0; page < kPagesPerRegion; ++page) {
+      if ((region.written[page / 64] >> (page % 64) & 1) == 0) continue;
+      if (region.whole == nullptr) {
+        std::string problem = writeRun(regionStart + page * kPage, regionStart + (page + 1) * kPage, region.pages[page]);
+        if (!problem.empty()) return problem;
       }
-      page += static_cast<std::size_t>(std::countr_zero(word));
-      std::size_t last = page + 1;
-      if (region.whole != nullptr) {
-        while (last < kPagesPerRegion && (region.written[last / 64] >> (last % 64) & 1) != 0) ++last;
-      }
-      const std::uint64_t start = regionStart + page * kPage;
-      const std::uint64_t end = std::min(regionStart + last * kPage, fileEnd);
-      if (start < end) {
-        const std::uint8_t* bytes = region.whole != nullptr ? region.whole + page * kPage : region.pages[page];
-        if (std::string problem = write(start, bytes, static_cast<std::size_t>(end - start)); !problem.empty()) {
-          return problem;
-        }
-      }
-      page = last;
+      first = std::min(first, page);
+      last = page + 1;
+    }
+    if (region.whole != nullptr && first < last) {
+      std::string problem =
+          writeRun(regionStart + first * kPage, regionStart + last * kPage, region.whole + first * kPage);
+      if (!problem.empty()) return problem;
     }
   }
   // Past the file's end every byte counts, written or not (zero).

@@ -54,9 +54,10 @@ class PagedFile {
   [[nodiscard]] std::error_code error() const noexcept { return m_file.error(); }
 
   // Hands every run of bytes that may differ from the file to `write`, by
-  // increasing offset: the pages written, as far as the file reaches, then all
-  // that lies past its end. Stops at the first problem `write` returns (a
-  // non-empty text) and returns it.
+  // increasing offset: the pages written (in a region read at once, all from
+  // the first to the last), as far as the file reaches, then all that lies
+  // past its end. Stops at the first problem `write` returns (a non-empty
+  // text) and returns it.
   using ChangeWriter = std::function<std::string(std::uint64_t offset, const std::uint8_t* bytes, std::size_t count)>;
   [[nodiscard]] std::string writeChanges(const ChangeWriter& write) const;
 

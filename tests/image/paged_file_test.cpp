@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,7 @@ TEST(LazyImage, ReadsAndWritesAsTheWholeImage) {
     FirmwareImage lazy;
     LoadEvents(whole, path, FirmwareImage::Loading::Whole);
     LoadEvents(lazy, path, FirmwareImage::Loading::Lazy);
-    std::size_t pagesWritten = 0;
-    std::map<std::size_t, bool> written;  // page -> written
+    std::set<std::size_t> written;  // pages
     for (int i = 0; i < c.operations; ++i) {
       const std::size_t at = c.from + pick(c.span);
       if (pick(3) == 0) {
@@ -126,8 +126,7 @@ TEST(LazyImage, ReadsAndWritesAsTheWholeImage) {
         const auto byte = static_cast<std::uint8_t>(pick(256));
         whole.writeByte(byte);
         lazy.writeByte(byte);
-        if (!written[(at + k) / 4096]) ++pagesWritten;
-        written[(at + k) / 4096] = true;
+        written.insert((at + k) / PagedFile::kPage);
       }
     }
     ASSERT_EQ(lazy.size(), whole.size());
@@ -135,8 +134,16 @@ TEST(LazyImage, ReadsAndWritesAsTheWholeImage) {
     EXPECT_TRUE(BytesOf(lazy) == expected);
     std::size_t handedOut = 0;
     EXPECT_TRUE(FileWithChanges(file, *lazy.lazyFile(), &handedOut) == expected);
-    // Only the pages written and what lies past the file's end.
-    EXPECT_LE(handedOut, pagesWritten * 4096 + (whole.size() - c.size));
+    // No more than the pages of each region from its first written one to its
+    // last, and what lies past the file's end.
+    std::map<std::size_t, std::pair<std::size_t, std::size_t>> spans;  // region -> first, last page
+    for (std::size_t page : written) {
+      auto [it, added] = spans.try_emplace(page / PagedFile::kPagesPerRegion, page, page);
+      it->second.second = page;
+    }
+    std::size_t bound = whole.size() - c.size;
+    for (const auto& [region, span] : spans) bound += (span.second - span.first + 1) * PagedFile::kPage;
+    EXPECT_LE(handedOut, bound);
     EXPECT_TRUE(lazy.lazyFile()->readWell());
     EXPECT_TRUE(lazy.lazyFile()->source().unchanged());
   }
