@@ -94,7 +94,11 @@ class FirmwareImage {
   // Asks the processor to fetch the bytes at offset into its cache; nothing
   // else changes.
   void prefetch(std::uint64_t offset) const noexcept {
-    if (!m_lazy && offset < size()) __builtin_prefetch(m_bytes.data() + offset);
+    if (m_lazy) {
+      m_lazy->prefetch(static_cast<std::size_t>(offset));
+    } else if (offset < size()) {
+      __builtin_prefetch(m_bytes.data() + offset);
+    }
   }
 
  private:

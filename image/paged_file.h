@@ -46,6 +46,13 @@ class PagedFile {
   void read(std::size_t from, std::uint8_t* out, std::size_t count) noexcept;
   // Writes one byte inside size(); std::bad_alloc when its page cannot be held.
   void write(std::size_t at, std::uint8_t byte);
+  // Asks the processor to fetch byte `at` into its cache when its page is
+  // held; nothing else changes.
+  void prefetch(std::size_t at) const noexcept {
+    if (at < m_size) {
+      if (const std::uint8_t* page = heldPage(at)) __builtin_prefetch(page + at % kPage);
+    }
+  }
 
   // Whether every read of the file brought what it held when it was opened: a
   // file that shrank or a read that failed brings zeros instead. error() tells
