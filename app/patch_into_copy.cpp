@@ -17,14 +17,19 @@ std::string FirmwareProblem(const PagedFile& lazy) {
   return {};
 }
 
-// The plugin file at `path`, read on a second thread where one can be had.
-std::future<PluginFile> ReadPlugin(const std::string& path) {
-  auto read = [path] { return PluginFile(path); };
+// `work` on a thread of its own where one can be had, else when its result is
+// asked for.
+template <typename Work>
+auto Meanwhile(Work work) {
   try {
-    return std::async(std::launch::async, read);
+    return std::async(std::launch::async, std::move(work));
   } catch (const std::system_error&) {
-    return std::async(std::launch::deferred, read);
+    return std::async(std::launch::deferred, std::move(work));
   }
+}
+
+std::future<PluginFile> ReadPlugin(const std::string& path) {
+  return Meanwhile([path] { return PluginFile(path); });
 }
 
 }  // namespace
@@ -58,8 +63,11 @@ CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, c
   CopyRun run;
   run.loaded = patcher.openFirmware(firmware, FirmwareImage::Loading::Lazy);
   if (!run.loaded) return run;
+  // The copy reads only the firmware file, through its own offsets: it goes on
+  // while the changes are tried.
   ImageSave save;
-  if (!output.empty()) run.saveProblem = save.start(patcher.image, output);
+  std::future<std::string> copied;
+  if (!output.empty()) copied = Meanwhile([&save, &patcher, &output] { return save.start(patcher.image, output); });
 
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     PluginFile plugin = next.get();
@@ -67,9 +75,12 @@ CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, c
     patcher.runPlugin(plugins[i], std::move(plugin));
   }
 
-  if (!output.empty() && run.saveProblem.empty()) {
-    patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
-    run.saveProblem = save.finish(patcher.image);
+  if (!output.empty()) {
+    run.saveProblem = copied.get();
+    if (run.saveProblem.empty()) {
+      patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
+      run.saveProblem = save.finish(patcher.image);
+    }
   }
   return run;
 }

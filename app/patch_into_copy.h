@@ -29,6 +29,8 @@ class ImageSave {
  public:
   // Opens the save to `target` and puts in it the bytes `image` was loaded
   // from (lazily loaded: the firmware file; loaded whole: the image as it is).
+  // For a lazily loaded image it reads only the file, so it may run on another
+  // thread while changes are made to the image.
   [[nodiscard]] std::string start(const FirmwareImage& image, const std::filesystem::path& target);
   // Writes what the run changed over them and puts the file in place of the
   // target. Only after a start without a problem.
@@ -49,7 +51,8 @@ struct CopyRun {
 // `plugins` in order and, when `output` is not empty, saves the patched image
 // there. The log and the outcome are those of openFirmware, runPlugin and
 // save one after another; meanwhile each plugin is read on a second thread
-// (the first while the firmware is opened and copied into the output).
+// (the first while the firmware is opened), and the firmware is copied into
+// the output on a third while the changes are tried.
 CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const std::vector<std::string>& plugins,
                       const std::filesystem::path& output);
 
