@@ -34,9 +34,9 @@ std::future<PluginFile> ReadPlugin(const std::string& path) {
 
 }  // namespace
 
-std::string ImageSave::start(const FirmwareImage& image, const std::filesystem::path& target) {
-  std::string problem = m_file.open(target);
-  if (!problem.empty()) return problem;
+std::string ImageSave::open(const std::filesystem::path& target) { return m_file.open(target); }
+
+std::string ImageSave::copyLoaded(const FirmwareImage& image) {
   if (const PagedFile* lazy = image.lazyFile()) return m_file.copy(lazy->source(), lazy->source().size());
   return m_file.write(image.data(), image.size());
 }
@@ -57,17 +57,23 @@ std::string ImageSave::finish(const FirmwareImage& image) {
 
 CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const std::vector<std::string>& plugins,
                       const std::filesystem::path& output) {
+  // The output is opened before any other thread starts: its temporary name
+  // and the record that lets Ctrl+C remove it are made while this thread,
+  // then the only one, holds the signals back.
+  CopyRun run;
+  ImageSave save;
+  if (!output.empty()) run.saveProblem = save.open(output);
+
   std::future<PluginFile> next;
   if (!plugins.empty()) next = ReadPlugin(plugins.front());
-
-  CopyRun run;
   run.loaded = patcher.openFirmware(firmware, FirmwareImage::Loading::Lazy);
   if (!run.loaded) return run;
   // The copy reads only the firmware file, through its own offsets: it goes on
   // while the changes are tried.
-  ImageSave save;
   std::future<std::string> copied;
-  if (!output.empty()) copied = Meanwhile([&save, &patcher, &output] { return save.start(patcher.image, output); });
+  if (!output.empty() && run.saveProblem.empty()) {
+    copied = Meanwhile([&save, &patcher] { return save.copyLoaded(patcher.image); });
+  }
 
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     PluginFile plugin = next.get();
@@ -75,7 +81,7 @@ CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, c
     patcher.runPlugin(plugins[i], std::move(plugin));
   }
 
-  if (!output.empty()) {
+  if (copied.valid()) {
     run.saveProblem = copied.get();
     if (run.saveProblem.empty()) {
       patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it

@@ -24,16 +24,18 @@ namespace vostrel {
 inline constexpr std::string_view kFirmwareChangedText = "the firmware file changed while it was patched";
 inline constexpr std::string_view kFirmwareUnreadablePrefix = "the firmware file could not be read: ";
 
-// A save in two steps, so that the copy can be made before the patch run.
+// A save in steps, so that the copy can be made while the patch run goes on.
 class ImageSave {
  public:
-  // Opens the save to `target` and puts in it the bytes `image` was loaded
-  // from (lazily loaded: the firmware file; loaded whole: the image as it is).
-  // For a lazily loaded image it reads only the file, so it may run on another
-  // thread while changes are made to the image.
-  [[nodiscard]] std::string start(const FirmwareImage& image, const std::filesystem::path& target);
+  // Opens the save to `target`.
+  [[nodiscard]] std::string open(const std::filesystem::path& target);
+  // Puts in it the bytes `image` was loaded from (lazily loaded: the firmware
+  // file; loaded whole: the image as it is). For a lazily loaded image it
+  // reads only the file, so it may run on another thread while changes are
+  // made to the image.
+  [[nodiscard]] std::string copyLoaded(const FirmwareImage& image);
   // Writes what the run changed over them and puts the file in place of the
-  // target. Only after a start without a problem.
+  // target. Only after the steps before went without a problem.
   [[nodiscard]] std::string finish(const FirmwareImage& image);
   // What the system said about the last failure, as AtomicFile::error.
   [[nodiscard]] std::error_code error() const noexcept { return m_file.error(); }

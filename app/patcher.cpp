@@ -194,7 +194,8 @@ std::string Patcher::HeaderOf(std::string_view path) {
 std::string Patcher::save(const std::filesystem::path& path, std::error_code* error) {
   image.doPosition(std::uint64_t{0});
   ImageSave save;
-  std::string problem = save.start(image, path);
+  std::string problem = save.open(path);
+  if (problem.empty()) problem = save.copyLoaded(image);
   if (problem.empty()) problem = save.finish(image);
   if (error != nullptr) *error = save.error();
   return problem;

@@ -1,10 +1,10 @@
 #include "platform/source_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace vostrel {
 
