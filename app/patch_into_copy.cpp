@@ -1,5 +1,6 @@
 #include "app/patch_into_copy.h"
 
+#include <algorithm>
 #include <future>
 #include <system_error>
 #include <utility>
@@ -28,6 +29,13 @@ auto Meanwhile(Work work) {
   }
 }
 
+// Whether `plugin`'s changes leave most pages of `image` untouched (two
+// changes in every other page would touch nearly all of them).
+bool FewPagesTouched(const PluginFile& plugin, const FirmwareImage& image) {
+  const std::uint64_t changes = plugin.numberedChanges().size() + 1;
+  return changes * PagedFile::kPage * 2 < image.size();
+}
+
 std::future<PluginFile> ReadPlugin(const std::string& path) {
   return Meanwhile([path] { return PluginFile(path); });
 }
@@ -37,15 +45,25 @@ std::future<PluginFile> ReadPlugin(const std::string& path) {
 std::string ImageSave::open(const std::filesystem::path& target) { return m_file.open(target); }
 
 std::string ImageSave::copyLoaded(const FirmwareImage& image) {
-  if (const PagedFile* lazy = image.lazyFile()) return m_file.copy(lazy->source(), lazy->source().size());
+  m_copied = true;
+  if (const PagedFile* lazy = image.lazyFile()) return m_file.copy(lazy->source(), 0, lazy->source().size());
   return m_file.write(image.data(), image.size());
 }
 
 std::string ImageSave::finish(const FirmwareImage& image) {
   if (const PagedFile* lazy = image.lazyFile()) {
-    std::string problem = lazy->writeChanges([this](std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+    // Without a copy made before, the file's bytes between the changes are
+    // copied now.
+    const SourceFile& source = lazy->source();
+    std::uint64_t done = m_copied ? source.size() : 0;  // what the output holds of the file
+    std::string problem = lazy->writeChanges([&](std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+      if (offset > done) {
+        if (std::string copied = m_file.copy(source, done, offset - done); !copied.empty()) return copied;
+      }
+      done = std::max(done, offset + count);
       return m_file.writeAt(offset, bytes, count);
     });
+    if (problem.empty() && done < source.size()) problem = m_file.copy(source, done, source.size() - done);
     if (problem.empty()) problem = FirmwareProblem(*lazy);
     if (!problem.empty()) {
       m_file.abort();
@@ -68,25 +86,24 @@ CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, c
   if (!plugins.empty()) next = ReadPlugin(plugins.front());
   run.loaded = patcher.openFirmware(firmware, FirmwareImage::Loading::Lazy);
   if (!run.loaded) return run;
-  // The copy reads only the firmware file, through its own offsets: it goes on
-  // while the changes are tried.
   std::future<std::string> copied;
-  if (!output.empty() && run.saveProblem.empty()) {
-    copied = Meanwhile([&save, &patcher] { return save.copyLoaded(patcher.image); });
-  }
-
   for (std::size_t i = 0; i < plugins.size(); ++i) {
     PluginFile plugin = next.get();
     if (i + 1 < plugins.size()) next = ReadPlugin(plugins[i + 1]);
+    // The copy reads only the firmware file, through its own offsets: it goes
+    // on while the changes are tried. Changes that touch most pages are
+    // written whole in the end, over any copy: then finish copies only what
+    // lies between them.
+    if (i == 0 && !output.empty() && run.saveProblem.empty() && FewPagesTouched(plugin, patcher.image)) {
+      copied = Meanwhile([&save, &patcher] { return save.copyLoaded(patcher.image); });
+    }
     patcher.runPlugin(plugins[i], std::move(plugin));
   }
 
-  if (copied.valid()) {
-    run.saveProblem = copied.get();
-    if (run.saveProblem.empty()) {
-      patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
-      run.saveProblem = save.finish(patcher.image);
-    }
+  if (copied.valid()) run.saveProblem = copied.get();
+  if (!output.empty() && run.saveProblem.empty()) {
+    patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
+    run.saveProblem = save.finish(patcher.image);
   }
   return run;
 }

@@ -34,14 +34,16 @@ class ImageSave {
   // reads only the file, so it may run on another thread while changes are
   // made to the image.
   [[nodiscard]] std::string copyLoaded(const FirmwareImage& image);
-  // Writes what the run changed over them and puts the file in place of the
-  // target. Only after the steps before went without a problem.
+  // Writes what the run changed over them (for a lazily loaded image without
+  // copyLoaded: with the file's bytes between the changes) and puts the file
+  // in place of the target. Only after the steps before went without a problem.
   [[nodiscard]] std::string finish(const FirmwareImage& image);
   // What the system said about the last failure, as AtomicFile::error.
   [[nodiscard]] std::error_code error() const noexcept { return m_file.error(); }
 
  private:
   AtomicFile m_file;
+  bool m_copied = false;  // copyLoaded has run
 };
 
 struct CopyRun {
@@ -53,8 +55,9 @@ struct CopyRun {
 // `plugins` in order and, when `output` is not empty, saves the patched image
 // there. The log and the outcome are those of openFirmware, runPlugin and
 // save one after another; meanwhile each plugin is read on a second thread
-// (the first while the firmware is opened), and the firmware is copied into
-// the output on a third while the changes are tried.
+// (the first while the firmware is opened), and, when the changes leave most
+// pages untouched, the firmware is copied into the output on a third while
+// they are tried.
 CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const std::vector<std::string>& plugins,
                       const std::filesystem::path& output);
 

@@ -186,15 +186,16 @@ bool CannotCopyInside(int error) {
   return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
 }
 
-// Copies up to `count` bytes of `from`, from its start, to `to` at its
-// position; 0 or the system's error. Fewer bytes go when `from` ends sooner.
-int CopyFileBytes(int from, int to, std::uint64_t count) {
+// Copies the `count` bytes of `from` from `offset` on to `to` at the same
+// offset; 0 or the system's error. Fewer bytes go when `from` ends sooner.
+int CopyFileBytes(int from, int to, std::uint64_t offset, std::uint64_t count) {
   std::uint64_t copied = 0;
   if (detail::g_copyInsideSystem) {
-    off_t offset = 0;
     while (copied < count) {
+      auto in = static_cast<off_t>(offset + copied);
+      auto out = in;
       const std::uint64_t piece = std::min<std::uint64_t>(count - copied, std::uint64_t{1} << 30);
-      const ssize_t done = ::copy_file_range(from, &offset, to, nullptr, static_cast<std::size_t>(piece), 0);
+      const ssize_t done = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(piece), 0);
       if (done < 0) {
         if (errno == EINTR) continue;
         if (CannotCopyInside(errno)) break;
@@ -215,13 +216,13 @@ int CopyFileBytes(int from, int to, std::uint64_t count) {
       if (!buffer) return ENOMEM;
     }
     const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, kBuffer));
-    const ssize_t got = ::pread(from, buffer.get(), piece, static_cast<off_t>(copied));
+    const ssize_t got = ::pread(from, buffer.get(), piece, static_cast<off_t>(offset + copied));
     if (got < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
     if (got == 0) break;
-    if (!WriteAll(to, buffer.get(), static_cast<std::size_t>(got))) return errno;
+    if (!WriteAllAt(to, buffer.get(), static_cast<std::size_t>(got), offset + copied)) return errno;
     copied += static_cast<std::uint64_t>(got);
   }
   return 0;
@@ -334,9 +335,9 @@ std::string AtomicFile::write(const void* data, std::size_t size) {
   return {};
 }
 
-std::string AtomicFile::copy(const SourceFile& source, std::uint64_t count) {
+std::string AtomicFile::copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count) {
   if (std::string problem = writable(); !problem.empty()) return problem;
-  if (const int error = CopyFileBytes(source.m_file.get(), m_file.get(), count); error != 0) {
+  if (const int error = CopyFileBytes(source.m_file.get(), m_file.get(), offset, count); error != 0) {
     return fail(systemProblem(error));
   }
   return {};

@@ -4,7 +4,7 @@
 //   AtomicFile file;
 //   std::string problem = file.open(target);
 //   if (problem.empty()) problem = file.write(data, size);   // as many pieces as needed
-//   (or file.copy(source, size), then file.writeAt(offset, data, size) over it)
+//   (or file.copy(source, 0, size), then file.writeAt(offset, data, size) over it)
 //   if (problem.empty()) problem = file.commit();
 //
 // The bytes go to a temporary file in the target's folder: one without a name
@@ -55,10 +55,12 @@ class AtomicFile {
   [[nodiscard]] std::string open(const std::filesystem::path& target);
   // Appends `size` bytes.
   [[nodiscard]] std::string write(const void* data, std::size_t size);
-  // Appends the first `count` bytes of `source` (fewer when it ends sooner),
-  // copied inside the system where the file systems allow it.
-  [[nodiscard]] std::string copy(const SourceFile& source, std::uint64_t count);
+  // Writes the `count` bytes of `source` from `offset` on at the same offset
+  // (fewer when it ends sooner), copied inside the system where the file
+  // systems allow it.
+  [[nodiscard]] std::string copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count);
   // Writes `size` bytes at `offset`, over bytes written before or past them.
+  // Neither this nor copy moves where write appends.
   [[nodiscard]] std::string writeAt(std::uint64_t offset, const void* data, std::size_t size);
   // Puts the written bytes in place of the target and closes.
   [[nodiscard]] std::string commit(Flush flush = Flush::Now);

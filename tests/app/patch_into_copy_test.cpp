@@ -246,25 +246,30 @@ class FirmwareChanges : public testing::Test {
   void SetUp() override {
     image = Image(3 * 1024 * 1024);
     firmware = folder.write("fw.bin", image);
-    // Changes on many pages, in order, so that pages are read after the change.
-    std::vector<std::string> lines = {"[Plugin]", "Multi=200"};
-    for (int i = 0; i < 200; ++i) {
-      const std::size_t offset = static_cast<std::size_t>(i) * 15000 + 100;
-      const std::string suffix = i == 0 ? "" : std::to_string(i);
-      lines.push_back("Offset" + suffix + "=" + IntToHex(static_cast<std::uint32_t>(offset), 8));
-      lines.push_back("SearchData" + suffix + "=" + test::HexOf(image, offset, 4));
-      lines.push_back("ReplaceData" + suffix + "=DEADBEEF");
-    }
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    plugin = folder.write("p.vrx", text).string();
+    // Changes in order, so that pages are read after the firmware changed: on
+    // a few pages (the copy is made while they run), and on every page (the
+    // copy is made after them).
+    sparse = writePlugin("sparse.vrx", 200, 15000);
+    dense = writePlugin("dense.vrx", 800, 3900);
     output = folder.write("out.bin", "old output");
+  }
+
+  std::string writePlugin(const std::string& name, int changes, std::size_t step) {
+    std::string text = "[Plugin]\r\nMulti=" + std::to_string(changes) + "\r\n";
+    for (int i = 0; i < changes; ++i) {
+      const std::size_t offset = static_cast<std::size_t>(i) * step + 100;
+      const std::string suffix = i == 0 ? "" : std::to_string(i);
+      text += "Offset" + suffix + "=" + IntToHex(static_cast<std::uint32_t>(offset), 8) + "\r\n";
+      text += "SearchData" + suffix + "=" + test::HexOf(image, offset, 4) + "\r\n";
+      text += "ReplaceData" + suffix + "=DEADBEEF\r\n";
+    }
+    return folder.write(name, text).string();
   }
 
   test::TempFolder folder;
   std::string image;
   fs::path firmware;
-  std::string plugin;
+  std::string sparse, dense;
   fs::path output;
 };
 
@@ -294,32 +299,38 @@ TEST_F(FirmwareChanges, AFirmwareChangedDuringTheRunIsToldAndNothingIsSaved) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    test::WriteFile(firmware, image);
-    const auto before = test::Entries(folder.path());
-    bool changed = false;
-    const Outcome outcome = CopyRunOf(firmware, {plugin}, output, [&](const LogEntry& entry) {
-      if (!changed && entry.change) {
-        c.change();
-        changed = true;
-      }
-    });
-    EXPECT_TRUE(changed);
-    EXPECT_EQ(outcome.problem, kFirmwareChangedText);
-    EXPECT_EQ(outcome.output, "old output");
-    EXPECT_EQ(test::Entries(folder.path()), before);
+    for (const std::string& plugin : {sparse, dense}) {
+      SCOPED_TRACE(c.name + " under " + plugin);
+      test::WriteFile(firmware, image);
+      const auto before = test::Entries(folder.path());
+      bool changed = false;
+      const Outcome outcome = CopyRunOf(firmware, {plugin}, output, [&](const LogEntry& entry) {
+        if (!changed && entry.change) {
+          c.change();
+          changed = true;
+        }
+      });
+      EXPECT_TRUE(changed);
+      EXPECT_EQ(outcome.problem, kFirmwareChangedText);
+      EXPECT_EQ(outcome.output, "old output");
+      EXPECT_EQ(test::Entries(folder.path()), before);
+    }
   }
 }
 
 // The output may name the firmware itself: the copy comes from the file
 // opened at load, and the patched file takes its place.
 TEST_F(FirmwareChanges, TheOutputMayReplaceTheFirmwareItself) {
-  const Outcome whole = WholeRun(firmware, {plugin}, output);
-  const Outcome copy = CopyRunOf(firmware, {plugin}, firmware);
-  EXPECT_EQ(copy.problem, "");
-  EXPECT_EQ(copy.log, whole.log);
-  EXPECT_TRUE(test::ReadFile(firmware) == whole.output);
-  EXPECT_EQ(test::Entries(folder.path()), (std::set<std::string>{"fw.bin", "p.vrx", "out.bin"}));
+  for (const std::string& plugin : {sparse, dense}) {
+    SCOPED_TRACE(plugin);
+    test::WriteFile(firmware, image);
+    const Outcome whole = WholeRun(firmware, {plugin}, output);
+    const Outcome copy = CopyRunOf(firmware, {plugin}, firmware);
+    EXPECT_EQ(copy.problem, "");
+    EXPECT_EQ(copy.log, whole.log);
+    EXPECT_TRUE(test::ReadFile(firmware) == whole.output);
+    EXPECT_EQ(test::Entries(folder.path()), (std::set<std::string>{"fw.bin", "sparse.vrx", "dense.vrx", "out.bin"}));
+  }
 }
 
 }  // namespace

@@ -112,16 +112,18 @@ TEST(AtomicFileCopy, CopiesTheSourceAndWritesOverTheCopy) {
   ASSERT_EQ(source.open(folder.write("source.bin", bytes), kNoSizeLimit).status, ReadStatus::Read);
   struct Case {
     std::string name;
-    std::uint64_t count;
+    std::uint64_t offset, count;
     bool insideSystem;
   };
   const Case cases[] = {
-      {"whole, inside the system", bytes.size(), true},
-      {"whole, through a buffer", bytes.size(), false},
-      {"the start only", 5000, true},
-      {"more than there is", bytes.size() + 100, true},
-      {"more than there is, through a buffer", bytes.size() + 100, false},
-      {"nothing", 0, true},
+      {"whole, inside the system", 0, bytes.size(), true},
+      {"whole, through a buffer", 0, bytes.size(), false},
+      {"the start only", 0, 5000, true},
+      {"a middle piece", 70000, 1024 * 1024 + 3, true},
+      {"a middle piece, through a buffer", 70000, 1024 * 1024 + 3, false},
+      {"more than there is", 0, bytes.size() + 100, true},
+      {"more than there is, through a buffer", 10, bytes.size() + 100, false},
+      {"nothing", 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,8 +131,9 @@ TEST(AtomicFileCopy, CopiesTheSourceAndWritesOverTheCopy) {
     const fs::path target = folder / "out.bin";
     AtomicFile file;
     ASSERT_EQ(file.open(target), "");
-    ASSERT_EQ(file.copy(source, c.count), "");
-    std::string expected = bytes.substr(0, static_cast<std::size_t>(c.count));
+    ASSERT_EQ(file.copy(source, c.offset, c.count), "");
+    std::string expected(static_cast<std::size_t>(c.offset), '\0');
+    expected += bytes.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.count));
     // Over the copy, across its end, and past it with a gap of zeros.
     const std::string piece = "written";
     for (std::uint64_t at : {std::uint64_t{10}, expected.size() > 3 ? expected.size() - 3 : 0,
@@ -144,7 +147,7 @@ TEST(AtomicFileCopy, CopiesTheSourceAndWritesOverTheCopy) {
     EXPECT_TRUE(test::ReadFile(target) == expected);
   }
   AtomicFile closed;
-  EXPECT_EQ(closed.copy(source, 10), "the file is not open");
+  EXPECT_EQ(closed.copy(source, 0, 10), "the file is not open");
   EXPECT_EQ(closed.writeAt(0, "x", 1), "the file is not open");
 }
 
