@@ -1,9 +1,10 @@
 #include "app/patcher.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/file_problem.h"
-#include "platform/atomic_file.h"
+#include "app/patch_into_copy.h"
 #include "platform/utf8_path.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
@@ -113,8 +114,17 @@ void Patcher::wire() {
   catalogue.CurPlugNm = [this](const std::string& path) { runPlugin(path); };
 }
 
-bool Patcher::openFirmware(const std::filesystem::path& path) {
-  image.doOpen(path);
+bool Patcher::openFirmware(const std::filesystem::path& path, FirmwareImage::Loading loading) {
+  image.doOpen(path, loading);
+  return firmwareOpened();
+}
+
+bool Patcher::openFirmware(FirmwareImage::LazySource source) {
+  image.doOpen(std::move(source));
+  return firmwareOpened();
+}
+
+bool Patcher::firmwareOpened() {
   if (firmwareLoaded()) return true;
   if (onCidLabel) onCidLabel({});
   return false;
@@ -155,7 +165,7 @@ void Patcher::cutGrownTail() {
   if (size >= image.size()) return;
   if (m_undo) {
     for (std::size_t position = size; position < std::min(image.size(), m_undo->size); ++position) {
-      m_undo->bytes.emplace_back(position, image.data()[position]);
+      m_undo->bytes.emplace_back(position, image.byteAt(position));
     }
   }
   image.truncate(size);
@@ -169,7 +179,7 @@ void Patcher::keepUndo() { m_undo = Undo{image.size(), image.position(), {}}; }
 
 void Patcher::remember(std::uint64_t position) {
   if (position < m_undo->size && position < image.size()) {
-    m_undo->bytes.emplace_back(static_cast<std::size_t>(position), image.data()[position]);
+    m_undo->bytes.emplace_back(static_cast<std::size_t>(position), image.byteAt(static_cast<std::size_t>(position)));
   }
 }
 
@@ -260,7 +270,12 @@ std::string Patcher::HeaderOf(std::string_view path) {
 
 std::string Patcher::save(const std::filesystem::path& path, std::error_code* error) {
   image.doPosition(std::uint64_t{0});
-  return SaveWholeFile(path, {reinterpret_cast<const char*>(image.data()), image.size()}, error);
+  ImageSave save;
+  std::string problem = save.open(path);
+  if (problem.empty()) problem = save.copyLoaded(image);
+  if (problem.empty()) problem = save.finish(image);
+  if (error != nullptr) *error = save.error();
+  return problem;
 }
 
 }  // namespace vostrel

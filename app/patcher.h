@@ -80,7 +80,10 @@ class Patcher {
   // Loads a firmware file and logs what was found (the log is not cleared
   // here). False when it could not be loaded: the error box has been shown and
   // the CID label is raised empty, as nothing is loaded.
-  bool openFirmware(const std::filesystem::path& path);
+  bool openFirmware(const std::filesystem::path& path,
+                    FirmwareImage::Loading loading = FirmwareImage::Loading::Whole);
+  // The same for a file opened lazily before (FirmwareImage::OpenLazily).
+  bool openFirmware(FirmwareImage::LazySource source);
   // A firmware file is loaded: the last load went well.
   [[nodiscard]] bool firmwareLoaded() const noexcept;
 
@@ -100,10 +103,11 @@ class Patcher {
   void keepUndo();
   void undoWrites();
 
-  // Writes the whole image to path through an AtomicFile: the old file stays
-  // as it was unless every byte was written. Returns an empty string on
-  // success, otherwise why it failed; `error`, when given, receives what the
-  // system said.
+  // Writes the whole image to path through an AtomicFile (an image loaded
+  // lazily as its file's copy with the changes over it, once, see ImageSave): the
+  // old file stays as it was unless every byte was written. Returns an empty
+  // string on success, otherwise why it failed; `error`, when given, receives
+  // what the system said.
   [[nodiscard]] std::string save(const std::filesystem::path& path, std::error_code* error = nullptr);
 
   [[nodiscard]] const PatchTally& tally() const noexcept { return m_tally; }
@@ -123,6 +127,8 @@ class Patcher {
 
  private:
   void wire();
+  // After a load: whether it went well; the CID label is cleared when not.
+  bool firmwareOpened();
   void changeStep(const ChangeTag& tag);
   void writeHeaderIfAsked(const ChangeTag& tag);
   void changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault = ChangeFault::None);

@@ -1,36 +1,44 @@
 #!/usr/bin/env bash
-# Whole-process speed of `vostrel-cli patch` against copying the image with cp
-# (the I/O floor) and against general-purpose binary patchers applying the same
-# changes (xxd -r, xdelta3 -d, bspatch), and vostrel-cli's peak memory.
+# Whole-process speed and peak memory of `vostrel-cli patch -o` against copying
+# the image with cp (the I/O floor) and against general-purpose patchers
+# applying the same changes (cp + xxd -r, xdelta3 -d, bspatch).
 #
-# Usage: bench/cli-vs-cp.sh [-n RUNS] [--changes "1000 100000"] [--no-bsdiff]
-#                           [--interleave] [--keep] [PATH/TO/vostrel-cli]
+# Usage: bench/cli-vs-cp.sh [-n RUNS] [--changes "1000 10000 100000"] [--no-gib]
+#                           [--no-bsdiff] [--back-to-back] [--keep] [PATH/TO/vostrel-cli]
 #
 # Without a path it uses build/release/bin/vostrel-cli and builds it with the
-# release preset when it is missing. The data (a 64 MiB image, the plugins and
-# the other tools' patch files) is generated into a temporary folder under
-# $TMPDIR (or /tmp) and removed at the end unless --keep is given.
+# release preset when it is missing. The data (a 64 MiB image and, unless
+# --no-gib, a 1 GiB one, the plugins and the other tools' patch files) is
+# generated into a temporary folder under $TMPDIR (or /tmp) and removed at the
+# end unless --keep is given; the outputs are written there too, so $TMPDIR
+# chooses the file system measured.
 #
-# Every run is one whole process (two for cp + xxd) that loads the image,
-# applies the changes (vostrel-cli also verifies each one) and writes the
-# patched image to a new file, over a warm page cache. Each tool runs one
-# warm-up run and then RUNS runs back to back (default 9); with --interleave
-# the tools take turns round by round instead, which spreads a changing machine
-# load evenly but lets memory freed by one tool go cold before the next run of
-# the same tool (on some virtual machines the system hands idle memory back to
-# the host, and touching it again costs system time). The table shows each
-# tool's median wall time and its ratio to cp's, and the median CPU time (user +
-# system) as a cross-check on a busy machine. Each tool's output is compared
-# with the expected image before timing.
+# Rows: 1,000, 10,000 and 100,000 changes (--changes) on the 64 MiB image and
+# 1,000 changes on the 1 GiB one. Every run is one whole process (two for
+# cp + xxd and cp + sync) that reads the image, applies the changes
+# (vostrel-cli also verifies each one) and writes the patched image to a new
+# file, over a warm page cache. The tools take turns round by round (one
+# warm-up round, then RUNS rounds, default 11), which spreads a changing
+# machine load evenly; --back-to-back runs each tool's runs one after another
+# instead. Each tool's output is compared with the expected image before
+# timing.
+#
+# The table shows each tool's median wall time and its ratio to cp's, the
+# median CPU time (user + system) as a cross-check on a busy machine, and the
+# peak memory (the largest max RSS of three more runs under /usr/bin/time, of
+# the largest process for cp + xxd and cp + sync). `cp + sync` is cp followed
+# by a flush of the copy to the disk: vostrel-cli -o flushes its output before
+# it replaces OUT, which none of the other tools does.
 #
 # Exit status: 0 every target met, 1 a target missed, 2 setup error.
 set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-runs=9
-changes="1000 100000"
+runs=11
+changes="1000 10000 100000"
+with_gib=1
 with_bsdiff=1
-interleave=0
+interleave=1
 keep=0
 cli=""
 
@@ -38,10 +46,11 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     -n) runs="$2"; shift 2 ;;
     --changes) changes="$2"; shift 2 ;;
+    --no-gib) with_gib=0; shift ;;
     --no-bsdiff) with_bsdiff=0; shift ;;
-    --interleave) interleave=1; shift ;;
+    --back-to-back) interleave=0; shift ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,26p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "cli-vs-cp.sh: unknown option $1" >&2; exit 2 ;;
     *) cli="$1"; shift ;;
   esac
@@ -55,16 +64,16 @@ source "$repo/bench/common.sh"
 for n in $changes; do
   [[ "$n" =~ ^[1-9][0-9]*$ && "$n" -le 1000000 ]] || die "--changes needs numbers from 1 to 1000000"
 done
-require_tools python3 cp xxd xdelta3 /usr/bin/time
+require_tools python3 cp sync xxd xdelta3 /usr/bin/time
 if [[ $with_bsdiff == 1 ]]; then
-  command -v bsdiff >/dev/null && command -v bspatch >/dev/null || die "bsdiff/bspatch are missing"
+  command -v bsdiff >/dev/null && command -v bspatch >/dev/null || die "bsdiff/bspatch are missing (scripts/install-deps installs them)"
 fi
 
 cli="$(resolve_cli "$cli")"
 make_workspace cli-vs-cp
 
 status=0
-python3 - "$work" "$cli" "$runs" "$with_bsdiff" "$interleave" $changes <<'PYTHON' || status=$?
+python3 - "$work" "$cli" "$runs" "$with_bsdiff" "$interleave" "$with_gib" $changes <<'PYTHON' || status=$?
 import os
 import random
 import statistics
@@ -73,16 +82,19 @@ import sys
 import time
 
 work, cli, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
-with_bsdiff, interleave = sys.argv[4] == "1", sys.argv[5] == "1"
-counts = [int(n) for n in sys.argv[6:]]
-IMAGE_SIZE = 64 << 20
+with_bsdiff, interleave, with_gib = sys.argv[4] == "1", sys.argv[5] == "1", sys.argv[6] == "1"
+counts = [int(n) for n in sys.argv[7:]]
+MIB = 1 << 20
+PIECE = 16 * MIB
 BSDIFF_TIMEOUT = 900  # seconds; bsdiff needs about 17 times the image in memory
-# Targets: vostrel-cli at most this many times cp, by change count.
-CP_TARGET = {1000: 1.5, 100000: 3.0}
-RSS_LIMIT_KIB = (IMAGE_SIZE >> 10) + (64 << 10)
+BSDIFF_LARGEST = 64 * MIB  # bsdiff of the 1 GiB image would need some 17 GiB
+# Targets, by change count on 64 MiB: vostrel-cli at most this many times cp.
+CP_TARGET = {1000: 1.0, 100000: 2.0}
+XXD_LEAD = 0.8  # vostrel-cli at most this many times cp + xxd -r, in every row
+GIB_RSS_LIMIT_KIB = 64 << 10
 
-image = os.path.join(work, "image.bin")
 out = os.path.join(work, "out.bin")
+rss_file = os.path.join(work, "rss.txt")
 
 
 def note(text):
@@ -94,102 +106,139 @@ def fail(text):
     sys.exit(2)
 
 
-def path(kind, n):
-    return os.path.join(work, kind % n)
+def load():
+    return "%.2f %.2f %.2f" % os.getloadavg()
 
 
-# --- Data. The changes are 1 to 16 bytes at distinct, non-overlapping random
-# offsets, listed in random order; each replaces the bytes by their complement.
-note(f"Generating a 64 MiB image and plugins with {', '.join(map(str, counts))} changes in {work} ...")
-rng = random.Random(20240601)
-original = bytearray(rng.randbytes(IMAGE_SIZE))
-original[16] = 0x31  # a known CID, so no warning is shown
-with open(image, "wb") as f:
-    f.write(original)
+# --- Data. Each image is pseudo-random with a known CID at offset 16, so that
+# no warning is shown. A row's changes are 1 to 16 bytes at distinct,
+# non-overlapping random offsets, listed in random order; each replaces the
+# bytes by their complement.
+class Row:
+    def __init__(self, label, image, size, n):
+        self.label, self.image, self.size, self.n = label, image, size, n
+        tag = f"{label}_{n}"
+        self.plugin = os.path.join(work, f"plugin_{tag}.vrx")
+        self.xxd = os.path.join(work, f"patch_{tag}.xxd")
+        self.delta = os.path.join(work, f"delta_{tag}.xd3")
+        self.bsdiff = os.path.join(work, f"bsdiff_{tag}.patch")
+        self.patched = os.path.join(work, f"patched_{tag}.bin")
+        self.missing = {}  # tool -> why it is left out
 
-for n in counts:
-    rng = random.Random(n)
-    slot = IMAGE_SIZE // n
+    def name(self):
+        return f"{self.n:,} changes on {self.label}"
+
+
+def write_image(path, size, seed):
+    rng = random.Random(seed)
+    with open(path, "wb") as f:
+        for start in range(0, size, PIECE):
+            piece = bytearray(rng.randbytes(min(PIECE, size - start)))
+            if start == 0:
+                piece[16] = 0x31
+            f.write(piece)
+
+
+def make_row(row):
+    rng = random.Random(row.n * 7919 + row.size)
+    slot = row.size // row.n
     changes = []
-    for i in range(n):
+    for i in range(row.n):
         length = rng.randint(1, 16)
         changes.append((i * slot + rng.randrange(slot - length + 1), length))
     rng.shuffle(changes)
 
-    patched = bytearray(original)
-    lines = ["[Plugin]", "Author=bench", "Ported=", f"info={n} changes", "Description="]
+    lines = ["[Plugin]", "Author=bench", "Ported=", f"info={row.n} changes", "Description="]
     dump = []
-    for index, (offset, length) in enumerate(changes):
-        old = bytes(original[offset:offset + length])
-        new = bytes(b ^ 0xFF for b in old)
-        patched[offset:offset + length] = new
-        suffix = str(index) if index else ""
-        lines += [f"Offset{suffix}={offset:08X}",
-                  f"SearchData{suffix}={old.hex().upper()}",
-                  f"ReplaceData{suffix}={new.hex().upper()}"]
-        if index == 0 and n > 1:
-            lines.append(f"Multi={n}")
-        # xxd's own dump layout: address, then the bytes in groups of two.
-        dump.append("%08x: %s\n" % (offset, " ".join(new[i:i + 2].hex() for i in range(0, length, 2))))
-    with open(path("plugin_%d.vrx", n), "wb") as f:
+    subprocess.run(["cp", "--reflink=never", row.image, row.patched], check=True)
+    with open(row.image, "rb") as image, open(row.patched, "r+b") as patched:
+        for index, (offset, length) in enumerate(changes):
+            image.seek(offset)
+            old = image.read(length)
+            new = bytes(b ^ 0xFF for b in old)
+            patched.seek(offset)
+            patched.write(new)
+            suffix = str(index) if index else ""
+            lines += [f"Offset{suffix}={offset:08X}",
+                      f"SearchData{suffix}={old.hex().upper()}",
+                      f"ReplaceData{suffix}={new.hex().upper()}"]
+            if index == 0 and row.n > 1:
+                lines.append(f"Multi={row.n}")
+            # xxd's own dump layout: address, then the bytes in groups of two.
+            dump.append("%08x: %s\n" % (offset, " ".join(new[i:i + 2].hex() for i in range(0, length, 2))))
+    with open(row.plugin, "wb") as f:
         f.write("".join(line + "\r\n" for line in lines).encode("cp1251"))
-    with open(path("patch_%d.xxd", n), "w") as f:
+    with open(row.xxd, "w") as f:
         f.writelines(dump)
-    with open(path("patched_%d.bin", n), "wb") as f:
-        f.write(patched)
-del original, patched
 
-for n in counts:
-    note(f"Making the xdelta3 delta for {n} changes ...")
-    subprocess.run(["xdelta3", "-e", "-f", "-s", image, path("patched_%d.bin", n), path("delta_%d.xd3", n)],
-                   check=True)
-    if with_bsdiff:
-        note(f"Making the bsdiff patch for {n} changes (slow on 64 MiB) ...")
+    note(f"Making the xdelta3 delta for {row.name()} ...")
+    subprocess.run(["xdelta3", "-e", "-f", "-s", row.image, row.patched, row.delta], check=True)
+    if not with_bsdiff:
+        row.missing["bspatch"] = "--no-bsdiff"
+    elif row.size > BSDIFF_LARGEST:
+        row.missing["bspatch"] = f"bsdiff needs some 17 times the image in memory to make the patch"
+    else:
+        note(f"Making the bsdiff patch for {row.name()} (slow) ...")
         start = time.perf_counter()
         try:
-            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", path("bsdiff_%d.rss", n), "bsdiff", image,
-                            path("patched_%d.bin", n), path("bsdiff_%d.patch", n)],
-                           check=True, timeout=BSDIFF_TIMEOUT)
-            with open(path("bsdiff_%d.rss", n)) as f:
-                rss = int(f.read().split()[-1])
-            note(f"  bsdiff took {time.perf_counter() - start:.1f} s and {rss / 1024:.0f} MiB")
+            subprocess.run(["bsdiff", row.image, row.patched, row.bsdiff], check=True, timeout=BSDIFF_TIMEOUT)
+            note(f"  bsdiff took {time.perf_counter() - start:.1f} s")
         except subprocess.TimeoutExpired:
-            note(f"  bsdiff did not finish within {BSDIFF_TIMEOUT} s: bspatch is left out for {n} changes")
-            if os.path.exists(path("bsdiff_%d.patch", n)):
-                os.unlink(path("bsdiff_%d.patch", n))
+            row.missing["bspatch"] = f"bsdiff did not finish within {BSDIFF_TIMEOUT} s"
 
 
-# --- The contenders: each a list of (argv, stdin file) run one after the other,
-# writing the patched image to `out`, which does not exist before the run.
-def commands(tool, n):
-    copy = (["cp", "--reflink=never", image, out], None)
+rows = []
+note(f"Machine load before: {load()}")
+image64 = os.path.join(work, "image_64MiB.bin")
+note(f"Generating a 64 MiB image{' and a 1 GiB one' if with_gib else ''} in {work} ...")
+write_image(image64, 64 * MIB, 20240601)
+rows += [Row("64 MiB", image64, 64 * MIB, n) for n in counts]
+if with_gib:
+    image1g = os.path.join(work, "image_1GiB.bin")
+    write_image(image1g, 1024 * MIB, 20240602)
+    rows.append(Row("1 GiB", image1g, 1024 * MIB, 1000))
+for row in rows:
+    note(f"Writing the plugin, the xxd dump and the expected image for {row.name()} ...")
+    make_row(row)
+
+
+# --- The contenders: each a list of argv run one after the other (with the
+# file given as standard input, if any), writing the patched image to `out`,
+# which does not exist before the run.
+NAMES = {"cp": "cp --reflink=never", "sync": "cp + sync", "cli": "vostrel-cli patch -o", "xxd": "cp + xxd -r",
+         "xdelta3": "xdelta3 -d", "bspatch": "bspatch"}
+TOOLS = ["cp", "sync", "cli", "xxd", "xdelta3", "bspatch"]
+
+
+def commands(tool, row):
+    copy = (["cp", "--reflink=never", row.image, out], None)
     return {
         "cp": [copy],
-        "cli": [([cli, "patch", image, path("plugin_%d.vrx", n), "-o", out], None)],
-        "xxd": [copy, (["xxd", "-r", "-", out], path("patch_%d.xxd", n))],
-        "xdelta3": [(["xdelta3", "-d", "-f", "-s", image, path("delta_%d.xd3", n), out], None)],
-        "bspatch": [(["bspatch", image, out, path("bsdiff_%d.patch", n)], None)],
+        "sync": [copy, (["sync", out], None)],
+        "cli": [([cli, "patch", row.image, row.plugin, "-o", out], None)],
+        "xxd": [copy, (["xxd", "-r", "-", out], row.xxd)],
+        "xdelta3": [(["xdelta3", "-d", "-f", "-s", row.image, row.delta, out], None)],
+        "bspatch": [(["bspatch", row.image, out, row.bsdiff], None)],
     }[tool]
 
 
-NAMES = {"cp": "cp --reflink=never", "cli": "vostrel-cli patch", "xxd": "cp + xxd -r",
-         "xdelta3": "xdelta3 -d", "bspatch": "bspatch"}
+def tools(row):
+    return [tool for tool in TOOLS if tool not in row.missing]
 
 
-def tools(n):
-    listed = ["cp", "cli", "xxd", "xdelta3"]
-    if os.path.exists(path("bsdiff_%d.patch", n)):
-        listed.append("bspatch")
-    return listed
-
-
-def run(tool, n):
-    """Runs one contender; returns (wall seconds, CPU seconds of its processes)."""
+def run(tool, row, measure_memory=False):
+    """Runs one contender; returns (wall seconds, CPU seconds), or with
+    measure_memory the largest max RSS of its processes in KiB."""
     if os.path.exists(out):
         os.unlink(out)
     cpu = 0.0
+    rss = 0
     start = time.perf_counter()
-    for argv, stdin in commands(tool, n):
+    for argv, stdin in commands(tool, row):
+        if measure_memory:
+            # A child's max RSS counts the memory of whoever forked it: this
+            # script's is large, /usr/bin/time's is not.
+            argv = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + argv
         actions = [(os.POSIX_SPAWN_OPEN, 0, stdin or os.devnull, os.O_RDONLY, 0),
                    (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
         pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
@@ -197,51 +246,46 @@ def run(tool, n):
         if os.waitstatus_to_exitcode(wait_status) != 0:
             fail(f"{' '.join(argv)} failed")
         cpu += usage.ru_utime + usage.ru_stime
-    return time.perf_counter() - start, cpu
+        if measure_memory:
+            with open(rss_file) as f:
+                rss = max(rss, int(f.read().split()[-1]))
+    return rss if measure_memory else (time.perf_counter() - start, cpu)
 
 
 def same_file(a, b):
     with open(a, "rb") as fa, open(b, "rb") as fb:
         while True:
-            x, y = fa.read(1 << 20), fb.read(1 << 20)
+            x, y = fa.read(MIB), fb.read(MIB)
             if x != y:
                 return False
             if not x:
                 return True
 
 
-for n in counts:
-    for tool in tools(n):
-        run(tool, n)
-        expected = image if tool == "cp" else path("patched_%d.bin", n)
+for row in rows:
+    for tool in tools(row):
+        run(tool, row)
+        expected = row.image if tool in ("cp", "sync") else row.patched
         if not same_file(out, expected):
-            fail(f"{NAMES[tool]} wrote a wrong image with {n} changes")
+            fail(f"{NAMES[tool]} wrote a wrong image with {row.name()}")
 
 results = {}
 peak = {}
-for n in counts:
+for row in rows:
     if interleave:
-        note(f"Timing {n} changes: {runs} interleaved rounds after a warm-up round ...")
-        order = [tool for _ in range(runs + 1) for tool in tools(n)]
+        note(f"Timing {row.name()}: {runs} interleaved rounds after a warm-up round (load {load()}) ...")
+        order = [tool for _ in range(runs + 1) for tool in tools(row)]
     else:
-        note(f"Timing {n} changes: one warm-up run and {runs} runs per tool, back to back ...")
-        order = [tool for tool in tools(n) for _ in range(runs + 1)]
+        note(f"Timing {row.name()}: one warm-up run and {runs} runs per tool, back to back (load {load()}) ...")
+        order = [tool for tool in tools(row) for _ in range(runs + 1)]
     warmed = set()
     for tool in order:
-        wall, cpu = run(tool, n)
+        measured = run(tool, row)
         if tool in warmed:
-            results.setdefault((tool, n), []).append((wall, cpu))
+            results.setdefault((tool, row.name()), []).append(measured)
         warmed.add(tool)
-    rss = []
-    for _ in range(3):
-        if os.path.exists(out):
-            os.unlink(out)
-        rss_file = path("cli_rss_%d", n)
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss_file, cli, "patch", image,
-                        path("plugin_%d.vrx", n), "-o", out], stdout=subprocess.DEVNULL, check=True)
-        with open(rss_file) as f:
-            rss.append(int(f.read().split()[-1]))
-    peak[n] = max(rss)
+    for tool in tools(row):
+        peak[(tool, row.name())] = max(run(tool, row, measure_memory=True) for _ in range(3))
 if os.path.exists(out):
     os.unlink(out)
 
@@ -249,39 +293,46 @@ if os.path.exists(out):
 missed = []
 print()
 print(f"vostrel-cli: {cli}")
-print(f"image 64 MiB; {runs} runs per tool, {'interleaved' if interleave else 'back to back'}, "
-      f"warm page cache; whole processes;")
-print(f"load + apply (+ verify) + write the patched image to a new file. Machine load: "
-      f"{os.getloadavg()[0]:.2f}")
-for n in counts:
-    cp_wall = statistics.median(w for w, _ in results[("cp", n)])
-    cp_cpu = statistics.median(c for _, c in results[("cp", n)])
-    cli_wall = statistics.median(w for w, _ in results[("cli", n)])
+print(f"data and outputs in {work} ({subprocess.run(['df', '--output=fstype', work], capture_output=True, text=True).stdout.split()[-1]})")
+print(f"{runs} runs per tool, {'interleaved' if interleave else 'back to back'}, warm page cache, whole processes:")
+print("read the image, apply (vostrel-cli: and verify) the changes, write the patched image to a new file.")
+print(f"Machine load at the end: {load()}")
+for row in rows:
+    key = row.name()
+    cp_wall = statistics.median(w for w, _ in results[("cp", key)])
+    cp_cpu = statistics.median(c for _, c in results[("cp", key)])
+    cli_wall = statistics.median(w for w, _ in results[("cli", key)])
     print()
-    print(f"{n} changes")
-    print(f"  {'tool':<20}{'median ms':>10}{'min ms':>8}{'max ms':>8}{'x cp':>7}{'CPU ms':>9}{'x cp':>7}   target")
-    for tool in tools(n):
-        walls = [w for w, _ in results[(tool, n)]]
-        cpu = statistics.median(c for _, c in results[(tool, n)])
+    print(key)
+    print(f"  {'tool':<22}{'median ms':>10}{'min ms':>8}{'max ms':>8}{'x cp':>7}{'CPU ms':>9}{'x cp':>7}"
+          f"{'peak MiB':>10}   target")
+    for tool in TOOLS:
+        if tool in row.missing:
+            print(f"  {NAMES[tool]:<22}  left out: {row.missing[tool]}")
+            continue
+        measured = results[(tool, key)]
+        walls = [w for w, _ in measured]
         wall = statistics.median(walls)
+        cpu = statistics.median(c for _, c in measured)
+        rss = peak[(tool, key)]
         verdict = ""
-        if tool == "cli" and n in CP_TARGET:
-            ok = wall <= CP_TARGET[n] * cp_wall
-            verdict = f"<= {CP_TARGET[n]:g} x cp: {'met' if ok else 'MISSED'}"
+        if tool == "cli" and row.label == "64 MiB" and row.n in CP_TARGET:
+            ok = wall <= CP_TARGET[row.n] * cp_wall
+            verdict = f"<= {CP_TARGET[row.n]:g} x cp: {'met' if ok else 'MISSED'}"
             if not ok:
-                missed.append(f"{n} changes: vostrel-cli takes {wall / cp_wall:.2f} x cp (target {CP_TARGET[n]:g})")
-        elif tool not in ("cp", "cli"):
-            ok = cli_wall < wall
-            verdict = f"slower than vostrel-cli: {'met' if ok else 'MISSED'}"
+                missed.append(f"{key}: vostrel-cli takes {wall / cp_wall:.2f} x cp (target {CP_TARGET[row.n]:g})")
+        if tool == "cli" and row.label == "1 GiB":
+            ok = rss < GIB_RSS_LIMIT_KIB
+            verdict = f"peak < {GIB_RSS_LIMIT_KIB >> 10} MiB: {'met' if ok else 'MISSED'}"
             if not ok:
-                missed.append(f"{n} changes: {NAMES[tool]} is faster than vostrel-cli")
-        print(f"  {NAMES[tool]:<20}{wall * 1e3:>10.1f}{min(walls) * 1e3:>8.1f}{max(walls) * 1e3:>8.1f}"
-              f"{wall / cp_wall:>7.2f}{cpu * 1e3:>9.1f}{cpu / cp_cpu:>7.2f}   {verdict}")
-    ok = peak[n] <= RSS_LIMIT_KIB
-    print(f"  vostrel-cli peak memory (max RSS of 3 runs): {peak[n]} KiB = {peak[n] / 1024:.1f} MiB; "
-          f"limit image + 64 MiB = {RSS_LIMIT_KIB >> 10} MiB: {'met' if ok else 'MISSED'}")
-    if not ok:
-        missed.append(f"{n} changes: vostrel-cli peak memory {peak[n] / 1024:.1f} MiB")
+                missed.append(f"{key}: vostrel-cli peak memory {rss / 1024:.1f} MiB")
+        if tool == "xxd":
+            ok = cli_wall <= XXD_LEAD * wall
+            verdict = f"vostrel-cli <= {XXD_LEAD:g} x this: {'met' if ok else 'MISSED'} ({cli_wall / wall:.2f})"
+            if not ok:
+                missed.append(f"{key}: vostrel-cli takes {cli_wall / wall:.2f} x cp + xxd -r (target {XXD_LEAD:g})")
+        print(f"  {NAMES[tool]:<22}{wall * 1e3:>10.1f}{min(walls) * 1e3:>8.1f}{max(walls) * 1e3:>8.1f}"
+              f"{wall / cp_wall:>7.2f}{cpu * 1e3:>9.1f}{cpu / cp_cpu:>7.2f}{rss / 1024:>10.1f}   {verdict}")
 
 print()
 if missed:

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "app/patch_into_copy.h"
 #include "app/patcher.h"
 #include "catalogue/plugin_catalogue.h"
 #include "cli/commands.h"
@@ -28,7 +29,8 @@ constexpr std::string_view kPatchHelp =
     "\n"
     "Loads FIRMWARE, applies the plugins in the order given and prints the\n"
     "message log: the load lines, one line per change and a summary per plugin.\n"
-    "FIRMWARE itself is never written unless OUT names it.\n"
+    "FIRMWARE itself is never written unless OUT names it, and OUT is not\n"
+    "written when FIRMWARE changes while the plugins run.\n"
     "\n"
     "  -o OUT     write the patched image to OUT\n"
     "  --found    print after a tab the bytes found at each change's offset\n"
@@ -116,11 +118,6 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
   if (positional.size() < 2) return UsageError(err, "patch needs a firmware file and at least one plugin");
 
   const std::filesystem::path firmware = PathFromUtf8(positional.front());
-  // Every plugin is read before anything is printed or written: one that
-  // cannot be used stops the run here, never half way.
-  auto plugins = ReadPlugins({positional.begin() + 1, positional.end()}, err);
-  if (!plugins) return kUsageOrFileError;
-
   StderrBoxes boxes(err);
   Patcher patcher(programFolder, boxes);
   patcher.log.keepEntries(false);
@@ -136,27 +133,26 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
     out.print(printed);
   };
 
+  // Every plugin is read before anything is printed or written: one that
+  // cannot be used stops the run there, never half way.
+  const std::vector<std::string> names(positional.begin() + 1, positional.end());
+  const PluginsReader readPlugins = [&names, err]() -> std::optional<std::vector<ReadPlugin>> {
+    auto plugins = ReadPlugins(names, err);
+    if (!plugins) return std::nullopt;
+    std::vector<ReadPlugin> read;
+    read.reserve(plugins->size());
+    for (NamedPlugin& plugin : *plugins) read.push_back({std::move(plugin.path), std::move(plugin.file)});
+    return read;
+  };
   patcher.log.clear();
-  patcher.openFirmware(firmware);
-  if (patcher.image.SizeR().value_or(0) == 0) return kUsageOrFileError;  // the error is already on stderr
-
-  if (reverse) {
-    // Taken off the other way round, so that the command line that patched
-    // an image with --reverse added gives it back.
-    for (auto plugin = plugins->rbegin(); plugin != plugins->rend(); ++plugin) {
-      patcher.runPlugin(plugin->path, std::move(plugin->file), Direction::TakeOff);
-    }
-  } else {
-    for (NamedPlugin& plugin : *plugins) patcher.runPlugin(plugin.path, std::move(plugin.file));
-  }
-
-  if (!output.empty()) {
-    const std::string problem = patcher.save(PathFromUtf8(output));
-    if (!problem.empty()) {
-      out.flush();
-      PrintLine(err, "vostrel-cli: the patched image was not saved to " + Shown(output) + ": " + problem);
-      return kUsageOrFileError;
-    }
+  // The firmware is read only where the changes look; the output is its copy.
+  const CopyRun run = PatchIntoCopy(patcher, firmware, readPlugins, reverse ? Direction::TakeOff : Direction::Apply,
+                                    PathFromUtf8(output));
+  if (!run.pluginsRead || !run.loaded) return kUsageOrFileError;  // the reason is already on stderr
+  if (!run.saveProblem.empty()) {
+    out.flush();
+    PrintLine(err, "vostrel-cli: the patched image was not saved to " + Shown(output) + ": " + run.saveProblem);
+    return kUsageOrFileError;
   }
   return patcher.tally().allApplied() ? kAllApplied : kSomeNotApplied;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/file_reader.h"
 #include "text/decimal.h"
@@ -29,19 +30,44 @@ std::optional<std::string> CidText(std::uint8_t cid) {
 }  // namespace
 
 void FirmwareImage::fail(std::string_view text) {
-  m_bytes.release();
-  m_position = 0;
+  clear();
   m_sizeR = 0;
   if (FileError) FileError(text, kErrorCaption);
 }
 
-void FirmwareImage::doOpen(const std::filesystem::path& path) {
-  m_bytes.release();
-  m_position = 0;
+FirmwareImage::LazySource FirmwareImage::OpenLazily(const std::filesystem::path& path) {
+  LazySource source;
+  source.opened = source.file.open(path, kLargestFile);
+  return source;
+}
 
+void FirmwareImage::doOpen(const std::filesystem::path& path, Loading loading) {
+  if (loading == Loading::Lazy) {
+    doOpen(OpenLazily(path));
+    return;
+  }
+  clear();
   const ReadResult read = ReadWholeFile(path, kLargestFile, [this](std::size_t size) -> void* {
     return m_bytes.reserve(size + kGrowthRoom) && m_bytes.resize(size) ? m_bytes.data() : nullptr;
   });
+  // The file may have shrunk while it was read.
+  if (read.status == ReadStatus::Read) (void)m_bytes.resize(read.size);
+  identify(read);
+}
+
+void FirmwareImage::doOpen(LazySource source) {
+  clear();
+  if (source.opened.status == ReadStatus::Read) m_lazy = std::make_unique<PagedFile>(std::move(source.file));
+  identify(source.opened);
+}
+
+void FirmwareImage::clear() noexcept {
+  m_bytes.release();
+  m_lazy.reset();
+  m_position = 0;
+}
+
+void FirmwareImage::identify(const ReadResult& read) {
   m_loadError = read.error;
   switch (read.status) {
     case ReadStatus::Read:
@@ -60,8 +86,7 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
       fail(kUnreadableText);
       return;
   }
-  (void)m_bytes.resize(read.size);  // the file may have shrunk while it was read
-  m_position = read.size;
+  m_position = size();
 
   doPosition(kCidOffset);
   const std::uint8_t cid = readByte().value_or(0);
@@ -72,7 +97,7 @@ void FirmwareImage::doOpen(const std::filesystem::path& path) {
     if (Unknown) Unknown(cidHex);
   }
 
-  m_sizeR = static_cast<std::uint32_t>(m_bytes.size());
+  m_sizeR = static_cast<std::uint32_t>(size());
   if (FileSize) FileSize(IntToHex(*m_sizeR, 8));
 }
 
@@ -87,14 +112,23 @@ void FirmwareImage::doConvert() {
   // The text is rebuilt in place: no allocation per change.
   std::string& hex = m_hex ? *m_hex : m_hex.emplace();
   hex.clear();
-  AppendHex(hex, m_bytes.data() + m_position, inside);
+  AppendHex(hex, bytesAt(m_position, inside), inside);
   hex.append(2 * (count - inside), '0');
   m_position += inside;
 }
 
+bool FirmwareImage::enlarge(std::size_t size) { return m_lazy ? m_lazy->grow(size) : m_bytes.resize(size); }
+
+const std::uint8_t* FirmwareImage::bytesAt(std::size_t from, std::size_t count) {
+  if (!m_lazy) return m_bytes.data() + from;
+  if (m_lazyBytes.size() < count) m_lazyBytes.resize(count);
+  m_lazy->read(from, m_lazyBytes.data(), count);
+  return m_lazyBytes.data();
+}
+
 void FirmwareImage::doPosition(std::uint64_t position) {
   if (position > size()) {
-    if (!m_bytes.resize(static_cast<std::size_t>(position))) throw std::bad_alloc();
+    if (!enlarge(static_cast<std::size_t>(position))) throw std::bad_alloc();
   }
   m_position = static_cast<std::size_t>(position);
 }
@@ -104,9 +138,16 @@ void FirmwareImage::doPosition(std::string_view decimalText) {
   doPosition(number.negative ? 0 : number.saturated);
 }
 
+std::uint8_t FirmwareImage::byteAt(std::size_t at) noexcept {
+  if (!m_lazy) return m_bytes.data()[at];
+  std::uint8_t byte = 0;
+  m_lazy->read(at, &byte, 1);
+  return byte;
+}
+
 std::optional<std::uint8_t> FirmwareImage::readByte() noexcept {
   if (m_position >= size()) return std::nullopt;
-  return m_bytes.data()[m_position++];
+  return byteAt(m_position++);
 }
 
 void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::size_t count) noexcept {
@@ -114,7 +155,11 @@ void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::s
   if (from < size()) {
     m_position = static_cast<std::size_t>(from);
     inside = std::min(count, size() - m_position);
-    if (inside > 0) std::memcpy(out, m_bytes.data() + m_position, inside);
+    if (inside > 0 && m_lazy) {
+      m_lazy->read(m_position, out, inside);
+    } else if (inside > 0) {
+      std::memcpy(out, m_bytes.data() + m_position, inside);
+    }
     m_position += inside;
   }
   if (count > inside) std::memset(out + inside, 0, count - inside);
@@ -122,15 +167,24 @@ void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::s
 
 void FirmwareImage::truncate(std::size_t size) noexcept {
   if (size >= this->size()) return;
-  (void)m_bytes.resize(size);  // shrinking never asks for memory
+  if (m_lazy) {
+    m_lazy->shrink(size);
+  } else {
+    (void)m_bytes.resize(size);  // shrinking never asks for memory
+  }
   m_position = std::min(m_position, size);
 }
 
 void FirmwareImage::writeByte(std::uint8_t byte) {
   if (m_position >= size()) {
-    if (!m_bytes.resize(m_position + 1)) throw std::bad_alloc();
+    if (!enlarge(m_position + 1)) throw std::bad_alloc();
   }
-  m_bytes.data()[m_position++] = byte;
+  if (m_lazy) {
+    m_lazy->write(m_position, byte);
+  } else {
+    m_bytes.data()[m_position] = byte;
+  }
+  ++m_position;
 }
 
 }  // namespace vostrel

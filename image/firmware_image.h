@@ -1,5 +1,6 @@
 #pragma once
-// The firmware file the user chose, held whole in memory.
+// The firmware file the user chose, held whole in memory or read where it is
+// looked at.
 //
 // One growable byte buffer with one current position, shared by everything
 // that reads or writes the image. Buffer rules:
@@ -8,17 +9,23 @@
 //  - writing at the end appends, so the image grows by one byte;
 //  - setting the position past the end enlarges the image to that size (zeros).
 // The file on disk is read only by doOpen; nothing is written back from here.
+// doOpen reads it whole, or, with Loading::Lazy, keeps it open and reads only
+// the pages that are looked at (see PagedFile): a patch run that writes a copy
+// of the file needs no more.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "image/byte_buffer.h"
+#include "image/paged_file.h"
 
 namespace vostrel {
 
@@ -45,10 +52,26 @@ class FirmwareImage {
   // Value fetched by doConvert: how many bytes to read.
   std::function<long long()> End;
 
+  enum class Loading {
+    Whole,  // read the whole file into memory
+    Lazy,   // keep the file open and read the pages looked at (lazyFile())
+  };
+
   // Loads and identifies a file. On failure the image is empty, FileError is
   // raised, no other event follows, and SizeR reads 0, so nothing later can
   // patch into an image that is not there.
-  void doOpen(const std::filesystem::path& path);
+  void doOpen(const std::filesystem::path& path, Loading loading = Loading::Whole);
+
+  // A file opened to be loaded lazily, before anything is told of it: a run
+  // may open the firmware while it reads its plugins, and load it once they
+  // are known to be good.
+  struct LazySource {
+    SourceFile file;
+    ReadResult opened;  // what SourceFile::open gave
+  };
+  [[nodiscard]] static LazySource OpenLazily(const std::filesystem::path& path);
+  // doOpen with Loading::Lazy for a file opened before.
+  void doOpen(LazySource source);
 
   // Reads End() bytes at the position into HexFromFile (nothing when End <= 0).
   void doConvert();
@@ -68,11 +91,18 @@ class FirmwareImage {
   [[nodiscard]] std::error_code loadError() const noexcept { return m_loadError; }
 
   // Stream: the image with its position.
-  [[nodiscard]] std::size_t size() const noexcept { return m_bytes.size(); }
+  [[nodiscard]] std::size_t size() const noexcept { return m_lazy ? m_lazy->size() : m_bytes.size(); }
   [[nodiscard]] std::size_t position() const noexcept { return m_position; }
-  [[nodiscard]] const std::uint8_t* data() const noexcept { return m_bytes.data(); }
+  // The bytes of an image loaded whole; nullptr for one loaded lazily.
+  [[nodiscard]] const std::uint8_t* data() const noexcept { return m_lazy ? nullptr : m_bytes.data(); }
+  // The file behind an image loaded lazily, with the bytes written over it;
+  // nullptr for one loaded whole.
+  [[nodiscard]] const PagedFile* lazyFile() const noexcept { return m_lazy.get(); }
+  [[nodiscard]] PagedFile* lazyFile() noexcept { return m_lazy.get(); }
   // Reads one byte at the position and advances; nothing at or past the end.
   std::optional<std::uint8_t> readByte() noexcept;
+  // The byte at `at`, inside the image; the position stays.
+  [[nodiscard]] std::uint8_t byteAt(std::size_t at) noexcept;
   // Writes one byte at the position and advances; at the end it appends.
   void writeByte(std::uint8_t byte);
   // Cuts the image to `size` bytes when it is longer; a position past the new
@@ -86,13 +116,26 @@ class FirmwareImage {
   // Asks the processor to fetch the bytes at offset into its cache; nothing
   // else changes.
   void prefetch(std::uint64_t offset) const noexcept {
-    if (offset < size()) __builtin_prefetch(m_bytes.data() + offset);
+    if (m_lazy) {
+      m_lazy->prefetch(static_cast<std::size_t>(offset));
+    } else if (offset < size()) {
+      __builtin_prefetch(m_bytes.data() + offset);
+    }
   }
 
  private:
   void fail(std::string_view text);
+  void clear() noexcept;
+  // Raises the events of a load that gave `read`.
+  void identify(const ReadResult& read);
+  [[nodiscard]] bool enlarge(std::size_t size);
+  // The `count` bytes from `from` on, all inside the image; valid until the
+  // next call.
+  const std::uint8_t* bytesAt(std::size_t from, std::size_t count);
 
   ByteBuffer m_bytes;
+  std::unique_ptr<PagedFile> m_lazy;  // set while the image is loaded lazily
+  std::vector<std::uint8_t> m_lazyBytes;  // what bytesAt read from m_lazy
   std::size_t m_position = 0;
   std::optional<std::uint32_t> m_sizeR;
   std::optional<std::string> m_hex;

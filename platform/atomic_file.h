@@ -4,6 +4,7 @@
 //   AtomicFile file;
 //   std::string problem = file.open(target);
 //   if (problem.empty()) problem = file.write(data, size);   // as many pieces as needed
+//   (or file.copy(source, 0, size), then file.writeAt(offset, data, size) over it)
 //   if (problem.empty()) problem = file.commit();
 //
 // The bytes go to a temporary file in the target's folder: one without a name
@@ -35,11 +36,14 @@
 // error() keeps what the system said, for callers that put it in words.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "platform/source_file.h"
 
 namespace vostrel {
 
@@ -59,6 +63,15 @@ class AtomicFile {
   [[nodiscard]] std::string open(const std::filesystem::path& target);
   // Appends `size` bytes.
   [[nodiscard]] std::string write(const void* data, std::size_t size);
+  // Writes the `count` bytes of `source` from `offset` on at the same offset
+  // (fewer when it ends sooner), copied inside the system where the file
+  // systems allow it.
+  [[nodiscard]] std::string copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count);
+  // Writes `size` bytes at `offset`, over bytes written before or past them.
+  // A save either appends with write or places bytes with copy and writeAt.
+  [[nodiscard]] std::string writeAt(std::uint64_t offset, const void* data, std::size_t size);
+  // Makes what was written `size` bytes long: cut there, or zeros added.
+  [[nodiscard]] std::string resize(std::uint64_t size);
   // Puts the written bytes in place of the target and closes.
   [[nodiscard]] std::string commit(Flush flush = Flush::Now);
   // Discards what was written; the target stays as it was.
@@ -80,6 +93,8 @@ class AtomicFile {
 
   std::string start(const std::filesystem::path& target);
   std::string fail(std::string problem);
+  // Empty while bytes may be written; else why not.
+  std::string writable();
   // Keeps the system's error (errno; on Windows GetLastError's code) in
   // m_error and returns its text.
   std::string systemProblem(int error);
@@ -102,6 +117,9 @@ namespace detail {
 // For tests only: false makes every save use a named temporary file, as on a
 // file system without unnamed ones.
 extern bool g_tryUnnamedTemporary;
+// For tests only: false makes every copy go through a buffer, as between file
+// systems that cannot copy inside the system.
+extern bool g_copyInsideSystem;
 }  // namespace detail
 
 }  // namespace vostrel

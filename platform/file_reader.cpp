@@ -6,9 +6,12 @@
 
 namespace vostrel::detail {
 
-ReadResult ReadOpenFile(NativeFile file, std::uint64_t fileSize, std::uint64_t limit, const ReadBuffer& buffer) {
+ReadResult SizeWithinLimit(std::uint64_t fileSize, std::uint64_t limit) {
   if (fileSize > limit || fileSize > static_cast<std::uint64_t>(PTRDIFF_MAX)) return {ReadStatus::TooLarge, 0, {}};
-  const auto size = static_cast<std::size_t>(fileSize);
+  return {ReadStatus::Read, static_cast<std::size_t>(fileSize), {}};
+}
+
+ReadResult ReadOpenFile(NativeFile file, std::size_t size, const ReadBuffer& buffer) {
   auto* bytes = static_cast<char*>(buffer(size));
   if (bytes == nullptr && size > 0) return {ReadStatus::NoMemory, 0, std::make_error_code(std::errc::not_enough_memory)};
 

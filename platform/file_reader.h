@@ -71,9 +71,12 @@ using ReadCall = std::ptrdiff_t (*)(NativeFile file, void* buffer, std::size_t c
 extern ReadCall g_readCall;
 std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count);
 
-// What both systems' readers do once the file is open and known to be a
-// regular file of `fileSize` bytes: the limit, the caller's memory, the reads.
-ReadResult ReadOpenFile(NativeFile file, std::uint64_t fileSize, std::uint64_t limit, const ReadBuffer& buffer);
+// What an open regular file of `fileSize` bytes gives under `limit`: Read
+// with its size, or TooLarge.
+ReadResult SizeWithinLimit(std::uint64_t fileSize, std::uint64_t limit);
+// What both systems' readers do once the file is open and its `size` is
+// within the limit: the caller's memory, the reads.
+ReadResult ReadOpenFile(NativeFile file, std::size_t size, const ReadBuffer& buffer);
 }  // namespace detail
 
 }  // namespace vostrel

@@ -3,20 +3,55 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <mutex>
+#include <type_traits>
 
 #include "platform/atomic_file.h"
+#include "platform/shared_library.h"
 #include "update/system_proxy.h"
 
 namespace vostrel {
 
 namespace {
 
-bool GlobalInit() {
-  static std::once_flag once;
-  static bool ready = false;
-  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
-  return ready;
+// libcurl's calls. The library is loaded with the first transport, not at
+// start-up: with the libraries it brings, it would cost every start of the
+// program some 20 ms, also those of commands that fetch nothing.
+struct CurlCalls {
+  CURLcode (*global_init)(long flags);
+  CURL* (*easy_init)();
+  CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
+  CURLcode (*easy_perform)(CURL* curl);
+  CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
+  void (*easy_cleanup)(CURL* curl);
+  const char* (*easy_strerror)(CURLcode code);
+  curl_slist* (*slist_append)(curl_slist* list, const char* text);
+  void (*slist_free_all)(curl_slist* list);
+};
+
+// The calls of libcurl, loaded and started once; nullptr when it cannot be had.
+const CurlCalls* Curl() {
+  static const CurlCalls* const calls = []() -> const CurlCalls* {
+    void* library = LoadSharedLibrary(VOSTREL_CURL_LIBRARY);
+    if (library == nullptr) return nullptr;
+    static CurlCalls found{};
+    bool all = true;
+    const auto find = [&](auto& call, const char* name) {
+      call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(SharedLibraryFunction(library, name));
+      all = all && call != nullptr;
+    };
+    find(found.global_init, "curl_global_init");
+    find(found.easy_init, "curl_easy_init");
+    find(found.easy_setopt, "curl_easy_setopt");
+    find(found.easy_perform, "curl_easy_perform");
+    find(found.easy_getinfo, "curl_easy_getinfo");
+    find(found.easy_cleanup, "curl_easy_cleanup");
+    find(found.easy_strerror, "curl_easy_strerror");
+    find(found.slist_append, "curl_slist_append");
+    find(found.slist_free_all, "curl_slist_free_all");
+    if (!all || found.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return nullptr;
+    return &found;
+  }();
+  return calls;
 }
 
 // What one transfer collects while curl runs it.
@@ -33,7 +68,7 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   auto& transfer = *static_cast<Transfer*>(user);
   const std::size_t total = size * count;
   if (transfer.status == 0) {
-    curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.status);
+    Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.status);
     if (transfer.status != 200) {
       transfer.refused = true;
       return 0;
@@ -73,7 +108,7 @@ DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
       // A timeout before any answer means there was no connection.
       if (code == CURLE_OPERATION_TIMEDOUT && transfer.status == 0 && transfer.bytes == 0) {
         long connected = 0;
-        if (curl_easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &connected) == CURLE_OK && connected == 0) {
+        if (Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &connected) == CURLE_OK && connected == 0) {
           return DownloadOutcome::CannotConnect;
         }
       }
@@ -95,36 +130,37 @@ struct HttpTransport::Handle {
 std::string UserAgent() { return std::string("Vostrel/") + VOSTREL_VERSION; }
 
 HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()) {
-  if (!GlobalInit()) return;
-  CURL* curl = curl_easy_init();
+  if (Curl() == nullptr) return;
+  CURL* curl = Curl()->easy_init();
   if (curl == nullptr) return;
   m_handle->curl = curl;
   m_handle->agent = UserAgent();
-  m_handle->headers = curl_slist_append(m_handle->headers, "Cache-Control: no-cache");
-  m_handle->headers = curl_slist_append(m_handle->headers, "Pragma: no-cache");
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, m_handle->agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WhileWaiting);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+  m_handle->headers = Curl()->slist_append(m_handle->headers, "Cache-Control: no-cache");
+  m_handle->headers = Curl()->slist_append(m_handle->headers, "Pragma: no-cache");
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
+  Curl()->easy_setopt(curl, CURLOPT_USERAGENT, m_handle->agent.c_str());
+  Curl()->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl()->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl()->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl()->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  Curl()->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
+  Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
+  Curl()->easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
+  Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  Curl()->easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
+  Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+  Curl()->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  Curl()->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WhileWaiting);
+  Curl()->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   m_handle->httpProxy = SystemProxy("http");
   m_handle->httpsProxy = SystemProxy("https");
 }
 
 HttpTransport::~HttpTransport() {
-  if (m_handle->curl != nullptr) curl_easy_cleanup(m_handle->curl);
-  curl_slist_free_all(m_handle->headers);
+  if (m_handle->curl == nullptr) return;
+  Curl()->easy_cleanup(m_handle->curl);
+  Curl()->slist_free_all(m_handle->headers);
 }
 
 DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target) {
@@ -153,22 +189,22 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file)
   transfer.curl = m_handle->curl;
   transfer.file = &file;
   m_handle->error[0] = '\0';
-  curl_easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
   const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
   // None set: libcurl goes back to the environment's.
-  curl_easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
-  curl_easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
-  curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = curl_easy_perform(m_handle->curl);
-  curl_easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
+  const CURLcode code = Curl()->easy_perform(m_handle->curl);
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);
 
-  curl_easy_getinfo(m_handle->curl, CURLINFO_RESPONSE_CODE, &result.status);
+  Curl()->easy_getinfo(m_handle->curl, CURLINFO_RESPONSE_CODE, &result.status);
   result.bytes = transfer.bytes;
   if (code != CURLE_OK) {
     result.outcome = OutcomeOf(code, transfer);
     result.problem = result.outcome == DownloadOutcome::WriteFailed ? transfer.problem
                      : m_handle->error[0] != '\0'                  ? std::string(m_handle->error)
-                                                                   : std::string(curl_easy_strerror(code));
+                                                                   : std::string(Curl()->easy_strerror(code));
     return result;
   }
   if (result.status != 200) {
@@ -176,7 +212,7 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file)
     return result;
   }
   curl_off_t announced = -1;
-  curl_easy_getinfo(m_handle->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  Curl()->easy_getinfo(m_handle->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
     result.outcome = DownloadOutcome::TransferBroken;
     result.problem = "received " + std::to_string(transfer.bytes) + " of " + std::to_string(announced) + " bytes";

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/posix/file_descriptor.h"
 
@@ -21,6 +23,7 @@ namespace vostrel {
 
 namespace detail {
 bool g_tryUnnamedTemporary = true;
+bool g_copyInsideSystem = true;
 }  // namespace detail
 
 namespace {
@@ -165,6 +168,68 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+bool WriteAllAt(int fd, const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const ssize_t written = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<std::size_t>(written);
+    offset += static_cast<std::uint64_t>(written);
+  }
+  return true;
+}
+
+// Errors that say only that this pair of files cannot be copied inside the
+// system: the copy goes on through a buffer.
+bool CannotCopyInside(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// Copies the `count` bytes of `from` from `offset` on to `to` at the same
+// offset; 0 or the system's error. Fewer bytes go when `from` ends sooner.
+int CopyFileBytes(int from, int to, std::uint64_t offset, std::uint64_t count) {
+  std::uint64_t copied = 0;
+  if (detail::g_copyInsideSystem) {
+    while (copied < count) {
+      auto in = static_cast<off_t>(offset + copied);
+      auto out = in;
+      const std::uint64_t piece = std::min<std::uint64_t>(count - copied, std::uint64_t{1} << 30);
+      const ssize_t done = ::copy_file_range(from, &in, to, &out, static_cast<std::size_t>(piece), 0);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        if (CannotCopyInside(errno)) break;
+        return errno;
+      }
+      // Nothing copied: the end of the file, or a file system that copies
+      // nothing inside; the buffer finds out which.
+      if (done == 0) break;
+      copied += static_cast<std::uint64_t>(done);
+    }
+  }
+
+  constexpr std::size_t kBuffer = std::size_t{1} << 20;
+  std::unique_ptr<char[]> buffer;
+  while (copied < count) {
+    if (!buffer) {
+      buffer.reset(new (std::nothrow) char[kBuffer]);
+      if (!buffer) return ENOMEM;
+    }
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(count - copied, kBuffer));
+    const ssize_t got = ::pread(from, buffer.get(), piece, static_cast<off_t>(offset + copied));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    if (!WriteAllAt(to, buffer.get(), static_cast<std::size_t>(got), offset + copied)) return errno;
+    copied += static_cast<std::uint64_t>(got);
+  }
+  return 0;
+}
+
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
@@ -276,10 +341,37 @@ int AtomicFile::Save::nameTemporary() {
   return EEXIST;
 }
 
-std::string AtomicFile::write(const void* data, std::size_t size) {
+std::string AtomicFile::writable() {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
   if (WasRemoved(m_save->slot)) return fail("the save was interrupted");
+  return {};
+}
+
+std::string AtomicFile::write(const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
   if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(errno));
+  return {};
+}
+
+std::string AtomicFile::copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (const int error = CopyFileBytes(source.native(), m_save->file.get(), offset, count); error != 0) {
+    return fail(systemProblem(error));
+  }
+  return {};
+}
+
+std::string AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (!WriteAllAt(m_save->file.get(), static_cast<const char*>(data), size, offset)) return fail(systemProblem(errno));
+  return {};
+}
+
+std::string AtomicFile::resize(std::uint64_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  while (::ftruncate(m_save->file.get(), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return fail(systemProblem(errno));
+  }
   return {};
 }
 

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
-#include "platform/posix/file_descriptor.h"
+#include "platform/posix/open_to_read.h"
 
 namespace vostrel {
 
@@ -34,19 +35,32 @@ ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+namespace detail {
+
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, FileDescriptor& file) {
   // O_NONBLOCK: a named pipe without a writer opens at once instead of waiting
   // for one, and is refused below; regular files read as usual.
-  const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (!file) {
+  FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!opened) {
     const std::error_code error = SystemError();
     return {StatusOfUnopened(path), 0, error};
   }
   struct stat info{};
-  if (::fstat(file.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
+  if (::fstat(opened.get(), &info) != 0) return {ReadStatus::CannotRead, 0, SystemError()};
   if (const ReadStatus type = StatusOfType(info.st_mode); type != ReadStatus::Read) return {type, 0, {}};
 
-  return detail::ReadOpenFile(file.get(), static_cast<std::uint64_t>(info.st_size), limit, buffer);
+  const ReadResult sized = SizeWithinLimit(static_cast<std::uint64_t>(info.st_size), limit);
+  if (sized.status == ReadStatus::Read) file = std::move(opened);
+  return sized;
+}
+
+}  // namespace detail
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+  FileDescriptor file;
+  const ReadResult opened = detail::OpenToRead(path, limit, file);
+  if (opened.status != ReadStatus::Read) return opened;
+  return detail::ReadOpenFile(file.get(), opened.size, buffer);
 }
 
 }  // namespace vostrel

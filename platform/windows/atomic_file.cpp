@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 
 #include "platform/windows/error.h"
 #include "platform/windows/handle.h"
@@ -14,6 +16,7 @@ namespace vostrel {
 
 namespace detail {
 bool g_tryUnnamedTemporary = true;  // Windows has no unnamed files: always named
+bool g_copyInsideSystem = true;     // Windows copies an open file's bytes through a buffer: always
 }  // namespace detail
 
 namespace {
@@ -95,6 +98,49 @@ bool WriteAll(HANDLE file, const char* data, std::size_t size) {
     size -= written;
   }
   return true;
+}
+
+// Where the next ReadFile or WriteFile on a file goes.
+OVERLAPPED At(std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return where;
+}
+
+bool WriteAllAt(HANDLE file, const char* data, std::size_t size, std::uint64_t offset) {
+  while (size > 0) {
+    const DWORD piece = size < (DWORD{1} << 30) ? static_cast<DWORD>(size) : (DWORD{1} << 30);
+    OVERLAPPED where = At(offset);
+    DWORD written = 0;
+    if (!::WriteFile(file, data, piece, &written, &where)) return false;
+    data += written;
+    size -= written;
+    offset += written;
+  }
+  return true;
+}
+
+// Copies the `count` bytes of `from` from `offset` on to `to` at the same
+// offset; ERROR_SUCCESS or the system's error. Fewer bytes go when `from`
+// ends sooner.
+DWORD CopyFileBytes(HANDLE from, HANDLE to, std::uint64_t offset, std::uint64_t count) {
+  constexpr DWORD kBuffer = DWORD{1} << 20;
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kBuffer]);
+  if (!buffer && count > 0) return ERROR_NOT_ENOUGH_MEMORY;
+  for (std::uint64_t copied = 0; copied < count;) {
+    const auto piece = static_cast<DWORD>(std::min<std::uint64_t>(count - copied, kBuffer));
+    OVERLAPPED where = At(offset + copied);
+    DWORD got = 0;
+    if (!::ReadFile(from, buffer.get(), piece, &got, &where)) {
+      const DWORD error = ::GetLastError();
+      return error == ERROR_HANDLE_EOF ? ERROR_SUCCESS : error;
+    }
+    if (got == 0) break;
+    if (!WriteAllAt(to, buffer.get(), got, offset + copied)) return ::GetLastError();
+    copied += got;
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -191,9 +237,40 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   return systemProblem(ERROR_FILE_EXISTS);
 }
 
-std::string AtomicFile::write(const void* data, std::size_t size) {
+std::string AtomicFile::writable() {
   if (!isOpen()) return m_problem.empty() ? "the file is not open" : m_problem;
+  return {};
+}
+
+std::string AtomicFile::write(const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
   if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(::GetLastError()));
+  return {};
+}
+
+std::string AtomicFile::copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (const DWORD error = CopyFileBytes(source.native(), m_save->file.get(), offset, count); error != ERROR_SUCCESS) {
+    return fail(systemProblem(static_cast<int>(error)));
+  }
+  return {};
+}
+
+std::string AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  if (!WriteAllAt(m_save->file.get(), static_cast<const char*>(data), size, offset)) {
+    return fail(systemProblem(::GetLastError()));
+  }
+  return {};
+}
+
+std::string AtomicFile::resize(std::uint64_t size) {
+  if (std::string problem = writable(); !problem.empty()) return problem;
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  if (!::SetFileInformationByHandle(m_save->file.get(), FileEndOfFileInfo, &end, sizeof end)) {
+    return fail(systemProblem(::GetLastError()));
+  }
   return {};
 }
 

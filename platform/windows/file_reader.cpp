@@ -1,9 +1,10 @@
 #include "platform/file_reader.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/windows/error.h"
-#include "platform/windows/handle.h"
+#include "platform/windows/open_to_read.h"
 
 namespace vostrel {
 
@@ -42,25 +43,37 @@ ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+namespace detail {
+
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, Handle& file) {
   // Others may go on reading, writing, renaming or deleting it meanwhile, as on
   // POSIX. A folder does not open without backup semantics: it is told apart
   // below.
-  const Handle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!file) {
+  Handle opened(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!opened) {
     const std::error_code said = SystemError();  // before the look below asks the system again
     const ReadStatus status = StatusOfUnopened(path);
     return {status, 0, UnopenedError(path, status, said)};
   }
   // A console, NUL, a serial port or a pipe could wait for ever or never end.
-  if (::GetFileType(file.get()) != FILE_TYPE_DISK) return {ReadStatus::NotRegularFile, 0, {}};
+  if (::GetFileType(opened.get()) != FILE_TYPE_DISK) return {ReadStatus::NotRegularFile, 0, {}};
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(file.get(), &info)) return {ReadStatus::CannotRead, 0, SystemError()};
+  if (!::GetFileInformationByHandle(opened.get(), &info)) return {ReadStatus::CannotRead, 0, SystemError()};
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {ReadStatus::Folder, 0, {}};
 
-  const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  return detail::ReadOpenFile(file.get(), fileSize, limit, buffer);
+  const ReadResult sized = SizeWithinLimit((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow, limit);
+  if (sized.status == ReadStatus::Read) file = std::move(opened);
+  return sized;
+}
+
+}  // namespace detail
+
+ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
+  Handle file;
+  const ReadResult opened = detail::OpenToRead(path, limit, file);
+  if (opened.status != ReadStatus::Read) return opened;
+  return detail::ReadOpenFile(file.get(), opened.size, buffer);
 }
 
 }  // namespace vostrel

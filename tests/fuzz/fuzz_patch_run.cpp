@@ -5,11 +5,14 @@
 // plugin: nothing crashes, the image never shrinks, only an applied change
 // changes it (and only a well-formed one is applied), the tally counts exactly
 // the result lines and the skipped changes the log reports, and the run ends
-// with one summary line and an empty line. Then, on the image the run left:
-// checking the plugin (CheckPlugin) changes nothing; and when the run applied
-// every change, none with a ReplaceData longer than its SearchData or
-// reaching the image's end (where a grown image and one that ended in 00
-// bytes look alike), taking the plugin off gives back the image as loaded.
+// with one summary line and an empty line. The same run on the image loaded
+// lazily logs the same lines, and the file with the changes it hands out
+// written over it holds the bytes of the image loaded whole. Then, on the
+// image the run left: checking the plugin (CheckPlugin) changes nothing; and
+// when the run applied every change, none with a ReplaceData longer than its
+// SearchData or reaching the image's end (where a grown image and one that
+// ended in 00 bytes look alike), taking the plugin off gives back the image as
+// loaded, whole and lazily.
 
 #include <stdlib.h>
 
@@ -22,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "app/message_boxes.h"
 #include "app/patcher.h"
@@ -49,6 +53,13 @@ void Write(const std::filesystem::path& path, std::string_view bytes) {
   if (!out) std::abort();
 }
 
+std::string Image() {
+  std::string image(kImageSize, '\0');
+  for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
+  image[16] = '\x31';  // CID 49
+  return image;
+}
+
 // The folder with the image, made once and removed at exit. The path is never
 // destroyed, so the exit handler may read it whenever it runs.
 const std::filesystem::path& Folder() {
@@ -56,10 +67,7 @@ const std::filesystem::path& Folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     const auto* path = new std::filesystem::path(pattern);
-    std::string image(kImageSize, '\0');
-    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>((i * 37 + i / 256) & 0xFF);
-    image[16] = '\x31';  // CID 49
-    Write(*path / "firmware.bin", image);
+    Write(*path / "firmware.bin", Image());
     std::atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(Folder(), ignored);
@@ -67,6 +75,22 @@ const std::filesystem::path& Folder() {
     return path;
   }();
   return *folder;
+}
+
+// What a save of `lazy`'s image would hold: the firmware file with the bytes
+// that may differ written over it, as long as the image.
+std::string LazyBytes(const Patcher& lazy) {
+  const PagedFile* file = lazy.image.lazyFile();
+  Check(file != nullptr);
+  std::string bytes = Image();
+  bytes.resize(lazy.image.size(), '\0');
+  const std::string problem = file->writeChanges([&](std::uint64_t offset, const std::uint8_t* data, std::size_t count) {
+    Check(offset + count <= bytes.size());
+    bytes.replace(offset, count, reinterpret_cast<const char*>(data), count);
+    return std::string();
+  });
+  Check(problem.empty() && file->readWell());
+  return bytes;
 }
 
 }  // namespace
@@ -87,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::int64_t summaries = 0;
   std::string last;
   std::string beforeLast;
+  std::vector<std::string> lines;
   patcher.log.onAppended = [&](const LogEntry& entry) {
+    lines.push_back(entry.text + '\t' + entry.hex);
     const std::string_view text = entry.text;
     if (text.starts_with('h')) {
       ++results;
@@ -131,6 +157,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(tally.skipped == skipped);
   Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
 
+  Patcher lazy(folder, boxes);
+  lazy.log.keepEntries(false);
+  lazy.openFirmware(folder / "firmware.bin", FirmwareImage::Loading::Lazy);
+  std::vector<std::string> lazyLines;
+  lazy.log.onAppended = [&](const LogEntry& entry) { lazyLines.push_back(entry.text + '\t' + entry.hex); };
+  lazy.runPlugin(plugin.string());
+  Check(lazyLines == lines);
+  Check(LazyBytes(lazy) == imageNow());
+
   const bool allApplied = tally.allApplied();
   patcher.log.onAppended = nullptr;
   patcher.onChange = nullptr;
@@ -144,6 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     patcher.runPlugin(plugin.string(), file, Direction::TakeOff);
     Check(patcher.tally().allApplied());
     Check(imageNow() == loaded);
+    lazy.log.onAppended = nullptr;
+    lazy.runPlugin(plugin.string(), file, Direction::TakeOff);
+    Check(LazyBytes(lazy) == loaded);
   }
   return 0;
 }

@@ -1,0 +1,123 @@
+#include "app/patch_into_copy.h"
+
+#include <algorithm>
+#include <future>
+#include <system_error>
+#include <utility>
+
+#include "engine/plugin_file.h"
+
+namespace vostrel {
+
+namespace {
+
+// Why a lazily loaded image may not be saved; empty when it may.
+std::string FirmwareProblem(const PagedFile& lazy) {
+  if (!lazy.readWell() && lazy.error()) return std::string(kFirmwareUnreadablePrefix) + lazy.error().message();
+  if (!lazy.readWell() || !lazy.source().unchanged()) return std::string(kFirmwareChangedText);
+  return {};
+}
+
+// `work` on a thread of its own where one can be had, else when its result is
+// asked for.
+template <typename Work>
+auto Meanwhile(Work work) {
+  try {
+    return std::async(std::launch::async, std::move(work));
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, std::move(work));
+  }
+}
+
+// Whether the changes of `plugins` leave most pages of `image` untouched (two
+// changes in every other page would touch nearly all of them).
+bool FewPagesTouched(const std::vector<ReadPlugin>& plugins, const FirmwareImage& image) {
+  std::uint64_t changes = 0;
+  for (const ReadPlugin& plugin : plugins) changes += plugin.file.numberedChanges().size() + 1;
+  return changes * PagedFile::kPage * 2 < image.size();
+}
+
+}  // namespace
+
+std::string ImageSave::open(const std::filesystem::path& target) { return m_file.open(target); }
+
+std::string ImageSave::copyLoaded(const FirmwareImage& image) {
+  m_copied = true;
+  if (const PagedFile* lazy = image.lazyFile()) return m_file.copy(lazy->source(), 0, lazy->source().size());
+  return m_file.write(image.data(), image.size());
+}
+
+std::string ImageSave::finish(FirmwareImage& image) {
+  if (PagedFile* lazy = image.lazyFile()) {
+    // Without a copy made before, the file's bytes between the changes are
+    // copied now.
+    const SourceFile& source = lazy->source();
+    const std::uint64_t fileEnd = lazy->fileEnd();  // the file's bytes that still count
+    std::uint64_t done = m_copied ? fileEnd : 0;    // what the output holds of them
+    std::string problem = lazy->writeChanges([&](std::uint64_t offset, const std::uint8_t* bytes, std::size_t count) {
+      if (offset > done) {
+        if (std::string copied = m_file.copy(source, done, offset - done); !copied.empty()) return copied;
+      }
+      done = std::max(done, offset + count);
+      return m_file.writeAt(offset, bytes, count);
+    });
+    if (problem.empty() && done < fileEnd) problem = m_file.copy(source, done, fileEnd - done);
+    // A copy made before the run holds the whole file: a run that cut the
+    // image shorter leaves less.
+    if (problem.empty() && m_copied && lazy->size() < source.size()) problem = m_file.resize(lazy->size());
+    if (problem.empty()) problem = FirmwareProblem(*lazy);
+    lazy->closeFile();
+    if (!problem.empty()) {
+      m_file.abort();
+      return problem;
+    }
+  }
+  return m_file.commit();
+}
+
+CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const PluginsReader& readPlugins,
+                      Direction direction, const std::filesystem::path& output) {
+  // The output is opened before any other thread starts: its temporary name
+  // and the record that lets Ctrl+C remove it are made while this thread,
+  // then the only one, holds the signals back.
+  CopyRun run;
+  ImageSave save;
+  if (!output.empty()) run.saveProblem = save.open(output);
+
+  // The firmware is opened, silently, while the plugins are read; it is
+  // loaded, with its log lines, only once they are all good.
+  std::future<std::optional<std::vector<ReadPlugin>>> reading = Meanwhile(readPlugins);
+  FirmwareImage::LazySource source = FirmwareImage::OpenLazily(firmware);
+  std::optional<std::vector<ReadPlugin>> plugins = reading.get();
+  if (!plugins) return run;
+  run.pluginsRead = true;
+  run.loaded = patcher.openFirmware(std::move(source));
+  if (!run.loaded) return run;
+
+  // The copy reads only the firmware file, through its own offsets: it goes
+  // on while the changes are tried. Changes that touch most pages are
+  // written whole in the end, over any copy: then finish copies only what
+  // lies between them.
+  std::future<std::string> copied;
+  if (!output.empty() && run.saveProblem.empty() && FewPagesTouched(*plugins, patcher.image)) {
+    copied = Meanwhile([&save, &patcher] { return save.copyLoaded(patcher.image); });
+  }
+  if (direction == Direction::TakeOff) {
+    // Taken off the other way round, so that the command line that patched
+    // an image with the direction turned gives it back.
+    for (auto plugin = plugins->rbegin(); plugin != plugins->rend(); ++plugin) {
+      patcher.runPlugin(plugin->path, std::move(plugin->file), Direction::TakeOff);
+    }
+  } else {
+    for (ReadPlugin& plugin : *plugins) patcher.runPlugin(plugin.path, std::move(plugin.file));
+  }
+
+  if (copied.valid()) run.saveProblem = copied.get();
+  if (!output.empty() && run.saveProblem.empty()) {
+    patcher.image.doPosition(std::uint64_t{0});  // as Patcher::save leaves it
+    run.saveProblem = save.finish(patcher.image);
+  }
+  return run;
+}
+
+}  // namespace vostrel
