@@ -230,6 +230,9 @@ int CopyFileBytes(int from, int to, std::uint64_t offset, std::uint64_t count) {
   return 0;
 }
 
+// How many bytes a save writes before it starts the disk's writes of them.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{16} << 20;
+
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 }  // namespace
@@ -244,11 +247,23 @@ struct AtomicFile::Save {
   std::uint32_t mode = 0;
   std::uint32_t owner = 0;
   std::uint32_t group = 0;
+  std::uint64_t unstarted = 0;  // bytes written since the disk's writes were last started
 
   // Each gives 0, or the errno of its failure.
   int createTemporary();
   int nameTemporary();
+  // Counts `size` more bytes written; once enough have gathered, starts the
+  // disk's writes of all so far, so that they go on while the rest is written
+  // and commit's flush finds less left to do.
+  void wrote(std::uint64_t size) noexcept;
 };
+
+void AtomicFile::Save::wrote(std::uint64_t size) noexcept {
+  unstarted += size;
+  if (unstarted < kWritebackStep) return;
+  (void)::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: nothing waits for it
+  unstarted = 0;
+}
 
 AtomicFile::AtomicFile() = default;
 AtomicFile::~AtomicFile() { abort(); }
@@ -349,14 +364,25 @@ std::string AtomicFile::writable() {
 
 std::string AtomicFile::write(const void* data, std::size_t size) {
   if (std::string problem = writable(); !problem.empty()) return problem;
-  if (!WriteAll(m_save->file.get(), static_cast<const char*>(data), size)) return fail(systemProblem(errno));
+  const auto* bytes = static_cast<const char*>(data);
+  for (std::size_t done = 0; done < size;) {
+    const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kWritebackStep));
+    if (!WriteAll(m_save->file.get(), bytes + done, piece)) return fail(systemProblem(errno));
+    m_save->wrote(piece);
+    done += piece;
+  }
   return {};
 }
 
 std::string AtomicFile::copy(const SourceFile& source, std::uint64_t offset, std::uint64_t count) {
   if (std::string problem = writable(); !problem.empty()) return problem;
-  if (const int error = CopyFileBytes(source.native(), m_save->file.get(), offset, count); error != 0) {
-    return fail(systemProblem(error));
+  for (std::uint64_t done = 0; done < count;) {
+    const std::uint64_t piece = std::min<std::uint64_t>(count - done, kWritebackStep);
+    if (const int error = CopyFileBytes(source.native(), m_save->file.get(), offset + done, piece); error != 0) {
+      return fail(systemProblem(error));
+    }
+    m_save->wrote(piece);
+    done += piece;
   }
   return {};
 }
@@ -364,6 +390,7 @@ std::string AtomicFile::copy(const SourceFile& source, std::uint64_t offset, std
 std::string AtomicFile::writeAt(std::uint64_t offset, const void* data, std::size_t size) {
   if (std::string problem = writable(); !problem.empty()) return problem;
   if (!WriteAllAt(m_save->file.get(), static_cast<const char*>(data), size, offset)) return fail(systemProblem(errno));
+  m_save->wrote(size);
   return {};
 }
 
