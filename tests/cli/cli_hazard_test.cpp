@@ -1,6 +1,6 @@
 // vostrel-cli run as a program under what the system can do to it: standard
-// streams closed, a limit on file sizes, a file system without unnamed
-// temporary files.
+// streams closed, a limit on file sizes, a signal in the middle of a save, a
+// file system without unnamed temporary files.
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,22 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/firmware.h"
@@ -72,6 +77,25 @@ void RefuseUnnamedFiles() {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
     ::_exit(125);
   }
+}
+
+// The temporary files of a save in `folder`, by the prefix of their names.
+std::set<std::string> TemporaryFiles(const fs::path& folder) {
+  std::set<std::string> found;
+  for (const std::string& name : test::Entries(folder)) {
+    if (name.starts_with(".vostrel-")) found.insert(name);
+  }
+  return found;
+}
+
+// Waits until a temporary file shows in `folder`: a save has started there.
+// False when none came within a minute (the test then fails; it never hangs).
+bool WaitForATemporaryFile(const fs::path& folder) {
+  for (int i = 0; i < 6000; ++i) {
+    if (!TemporaryFiles(folder).empty()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 std::vector<std::string> CliCommand(std::vector<std::string> args) {
@@ -180,6 +204,94 @@ TEST_F(CliHazard, AFileSizeLimitBelowTheImageIsAFileError) {
     EXPECT_EQ(test::ReadFile(out), "old");
     EXPECT_EQ(test::Entries(fs::path(out).parent_path()), std::set<std::string>{"out.bin"});
   }
+}
+
+// vostrel-cli saving through a named temporary file, held in the middle of
+// the save: its log fills a pipe that nobody reads. The save cannot end
+// before the program is ended.
+class HeldSave {
+ public:
+  HeldSave(const std::vector<std::string>& args, const fs::path& outFolder) {
+    if (::pipe(m_log) != 0) return;
+    ::fcntl(m_log[1], F_SETPIPE_SZ, 4096);  // as small as a pipe can be: the log soon fills it
+    test::ProcessOptions options;
+    options.beforeExec = [this] {
+      RefuseUnnamedFiles();
+      ::dup2(m_log[1], STDOUT_FILENO);
+      ::close(m_log[0]);
+      ::close(m_log[1]);
+      const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+      ::setrlimit(RLIMIT_CORE, &noCore);
+    };
+    m_started = test::StartProcess(CliCommand(args), options);
+    ::close(std::exchange(m_log[1], -1));
+    m_saving = m_started.pid > 0 && WaitForATemporaryFile(outFolder);
+  }
+  ~HeldSave() {
+    if (m_started.pid > 0 && !m_ended) end(SIGKILL);
+    for (const int fd : m_log) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  HeldSave(const HeldSave&) = delete;
+  HeldSave& operator=(const HeldSave&) = delete;
+
+  // Whether its temporary file showed.
+  [[nodiscard]] bool saving() const { return m_saving; }
+  // Sends `signal` and waits for the program to end.
+  test::ProcessResult end(int signal) {
+    if (m_started.pid <= 0) return {};  // never kill(-1)
+    m_ended = true;
+    ::kill(m_started.pid, signal);
+    return test::WaitForProcess(m_started);
+  }
+
+ private:
+  int m_log[2] = {-1, -1};
+  test::StartedProcess m_started;
+  bool m_saving = false;
+  bool m_ended = false;
+};
+
+// A signal that ends the program in the middle of a save, where the file
+// system has no unnamed files, leaves no temporary file and the old output.
+TEST_F(CliHazard, ASignalDuringASaveLeavesNoTemporaryFile) {
+  const fs::path outFolder = fs::path(out).parent_path();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    HeldSave save({"patch", firmwarePath, many, "-o", out}, outFolder);
+    ASSERT_TRUE(save.saving()) << "no save started";
+    const test::ProcessResult result = save.end(signal);
+    EXPECT_EQ(result.signal, signal) << "exit status " << result.exitCode << ": " << result.err;
+    EXPECT_EQ(test::ReadFile(out), "old");
+    EXPECT_EQ(test::Entries(outFolder), std::set<std::string>{"out.bin"});
+  }
+}
+
+// SIGKILL ends the program where nothing can run: where the file system has
+// no unnamed files, its temporary file stays. A later run that saves into the
+// same folder removes it once it is old.
+TEST_F(CliHazard, ATemporaryFileLeftBySigkillGoesWithALaterSave) {
+  const fs::path outFolder = fs::path(out).parent_path();
+  {
+    HeldSave save({"patch", firmwarePath, many, "-o", out}, outFolder);
+    ASSERT_TRUE(save.saving()) << "no save started";
+    EXPECT_EQ(save.end(SIGKILL).signal, SIGKILL);
+  }
+  const std::set<std::string> left = TemporaryFiles(outFolder);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(test::ReadFile(out), "old");
+
+  // Two hours later.
+  timespec times[2]{};
+  times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - 2 * 60 * 60;
+  ASSERT_EQ(::utimensat(AT_FDCWD, (outFolder / *left.begin()).c_str(), times, 0), 0);
+  test::ProcessOptions named;
+  named.beforeExec = RefuseUnnamedFiles;
+  const auto again = test::RunProcess(CliCommand({"patch", firmwarePath, one, "-o", out}), named);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(test::Entries(outFolder), std::set<std::string>{"out.bin"});
+  EXPECT_EQ(test::ReadFile(out).size(), firmware.size());
 }
 
 }  // namespace
