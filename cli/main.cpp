@@ -7,6 +7,12 @@
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed stdout must not become the output
+  // file that the log lines then go into.
+  if (!vostrel::PrepareProcess()) {
+    std::fputs("vostrel-cli: a closed standard stream could not be opened on /dev/null\n", stderr);
+    return vostrel::cli::kUsageOrFileError;
+  }
   // A reader that goes away (`| head`) makes writes to stdout fail instead of
   // ending the program: the run and the save finish, and Run reports it.
   vostrel::PrepareStandardOutput();

@@ -11,13 +11,17 @@
 // where the file system allows it, otherwise one with a short name. commit
 // gives it the old target's permissions (and owner and group where allowed),
 // flushes it to the disk and renames it over the target; until then the
-// target is untouched. A failure, abort(), the destructor, or SIGINT/SIGTERM
-// during the save removes the temporary file.
+// target is untouched. A failure, abort(), the destructor, or SIGINT, SIGTERM,
+// SIGHUP or SIGQUIT during the save removes the temporary file. What nothing
+// can remove (SIGKILL, a crash, a power cut, where the file has a name) the
+// next save into the folder removes: a temporary file of ours that is an hour
+// old and that no running save holds (each holds its own with flock).
 //
 // On Windows the temporary file always has a name; commit gives it the old
 // target's attributes and moves it over the target (MoveFileExW, write
 // through), and Ctrl+C, Ctrl+Break or a closed console window during the
-// save removes it. A target that another program holds open cannot be
+// save removes it; one that a program ended otherwise (Task Manager, a
+// crash) left stays. A target that another program holds open cannot be
 // replaced: the save is refused, and says so.
 //
 // Which targets are written: a symbolic link is followed to the file it names

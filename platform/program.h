@@ -1,6 +1,7 @@
 #pragma once
-// What a program's main asks of the system: its command line as UTF-8 text,
-// the folder it was started from, and output that reaches the console as the
+// What a program's main asks of the system: a process whose own files never
+// take the place of its standard streams, its command line as UTF-8 text, the
+// folder it was started from, and output that reaches the console as the
 // program's UTF-8 text.
 
 #include <filesystem>
@@ -8,6 +9,20 @@
 #include <vector>
 
 namespace vostrel {
+
+// The first call of every main, before anything opens a file or starts a
+// thread (POSIX; on Windows there is nothing to do and it returns true):
+// - A standard descriptor (0, 1 or 2) that the program was started without
+//   (`>&-`) gets /dev/null. Otherwise the next file opened takes its number,
+//   and what is written to stdout or stderr lands in that file: log lines in
+//   a saved image. /dev/null is opened the other way round (stdin for
+//   writing, stdout and stderr for reading), so that using it fails as using
+//   the closed descriptor did, as coreutils do.
+// - SIGXFSZ is ignored: a write past the file size limit (`ulimit -f`) fails
+//   with EFBIG, which the save reports as the file error it is, instead of
+//   the signal ending the program without a word.
+// False when a closed descriptor could not be filled: the program must stop.
+[[nodiscard]] bool PrepareProcess();
 
 // Every argument of the command line, the program's name first, as UTF-8. On
 // Windows they come from the UTF-16 command line (argv holds them in the local

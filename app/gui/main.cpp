@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <QApplication>
 #include <QStringList>
 
@@ -6,6 +8,12 @@
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
+  // Before any file is opened: a closed stdout or stderr must not become a
+  // saved file that Qt's warnings then go into.
+  if (!vostrel::PrepareProcess()) {
+    std::fputs("vostrel: a closed standard stream could not be opened on /dev/null\n", stderr);
+    return 2;
+  }
   // The arguments as given, before Qt takes out its own options. On Windows
   // argv holds them in the local code page, which cannot hold every file name:
   // they come from the UTF-16 command line instead.

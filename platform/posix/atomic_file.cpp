@@ -1,7 +1,9 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,9 +15,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 #include "platform/posix/file_descriptor.h"
 
@@ -28,14 +32,17 @@ bool g_copyInsideSystem = true;
 
 namespace {
 
-// --- Temporary files pending while SIGINT or SIGTERM may end the program ---
+// --- Temporary files pending while a signal may end the program ---
 //
-// The handlers may only touch what is safe in a signal handler: a fixed table
-// of folder descriptors and short names, and atomic states.
+// Ctrl+C (SIGINT), kill (SIGTERM), a closed terminal or a dropped ssh session
+// (SIGHUP) and Ctrl+\ (SIGQUIT) end the program unless it handles them; the
+// handlers remove the named temporary files first. They may only touch what
+// is safe in a signal handler: a fixed table of folder descriptors and short
+// names, and atomic states.
 
 constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kPendingSlots = 32;
-constexpr int kSignals[] = {SIGINT, SIGTERM};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 enum SlotState : int { kFree, kFilling, kPending, kRemoved };
 
@@ -113,8 +120,8 @@ bool ForgetPending(int& slot) {
 
 bool WasRemoved(int slot) { return slot >= 0 && g_pending[slot].state.load() == kRemoved; }
 
-// Holds SIGINT and SIGTERM back while a name is created or removed together
-// with its slot, so that a handler never sees one without the other.
+// Holds those signals back while a name is created or removed together with
+// its slot, so that a handler never sees one without the other.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -133,6 +140,9 @@ class SignalsHeld {
 
 // --- Small pieces ---
 
+constexpr std::string_view kTemporaryPrefix = ".vostrel-";
+constexpr std::size_t kTemporaryDigits = 12;
+
 // A short name that no other file in the folder is likely to have.
 std::string TemporaryName() {
   std::uint64_t value = 0;
@@ -142,8 +152,75 @@ std::string TemporaryName() {
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }
   char name[kNameSize];
-  std::snprintf(name, sizeof name, ".vostrel-%012llx", static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFull));
+  std::snprintf(name, sizeof name, "%s%0*llx", kTemporaryPrefix.data(), static_cast<int>(kTemporaryDigits),
+                static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFull));
   return name;
+}
+
+// Whether TemporaryName could have made `name`.
+bool IsTemporaryName(std::string_view name) {
+  if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits || !name.starts_with(kTemporaryPrefix)) return false;
+  return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// --- Temporary files that nothing could remove ---
+//
+// Where the file system has no unnamed files (FAT, network shares, FUSE,
+// where firmware is often kept), a save ended by SIGKILL, a crash or a power
+// cut leaves its named temporary file behind, as large as the image. Each save
+// through a named file removes such files from its folder (where files may be
+// unnamed, a save leaves nothing to remove, and the folder is not listed for
+// every save); a file is taken for one when all of these hold:
+// - its name is one that TemporaryName makes, and it is a regular file;
+// - it was last written kStaleAge ago or earlier;
+// - its lock can be taken. A save holds an exclusive flock on its temporary
+//   file from its creation until it is renamed or removed, and the system lets
+//   go of it when the process ends, however it ends: a file that a running
+//   save writes, in this process or another, is never taken. flock and not
+//   fcntl's locks: those belong to the whole process, so a save would not see
+//   that another save of the same process holds a file, and closing the file
+//   it looked through would drop that save's lock.
+// The age covers the moment between a file's creation and its lock, and file
+// systems whose locks another machine does not see: an hour is far longer
+// than a save leaves its file unwritten. Where no lock can be taken at all,
+// nothing is removed.
+constexpr std::time_t kStaleAge = 60 * 60;
+
+void RemoveIfStale(int folder, const char* name, std::time_t now) {
+  struct stat named{};
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+  if (named.st_mtime > now - kStaleAge) return;
+  // Opened for writing: network file systems lend exclusive locks only then.
+  const FileDescriptor file(::openat(folder, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat opened{};
+  if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+    return;
+  }
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // a running save holds it, or there are no locks
+  // A save that finished between the look and the lock gave the file its
+  // target's name: the name must still be this file.
+  if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return;
+  }
+  ::unlinkat(folder, name, 0);
+}
+
+void RemoveStaleTemporaries(int folder) {
+  // A folder that may be written but not listed keeps what it has.
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return;
+  }
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(entries)) {
+    if (IsTemporaryName(entry->d_name)) RemoveIfStale(folder, entry->d_name, now);
+  }
+  ::closedir(entries);
 }
 
 std::string KindOf(mode_t mode) {
@@ -310,6 +387,10 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
 
   InstallHandlersOnce();
   if (const int error = save.createTemporary(); error != 0) return systemProblem(error);
+  // Held until the save ends, so that no other save takes it for stale. A
+  // file system without locks gives none: the save goes on.
+  (void)::flock(save.file.get(), LOCK_EX | LOCK_NB);
+  if (!save.temporary.empty()) RemoveStaleTemporaries(save.folder.get());
   return {};
 }
 

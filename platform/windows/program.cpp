@@ -19,6 +19,12 @@ void RestoreConsole() { ::SetConsoleOutputCP(g_consoleCodePage); }
 
 }  // namespace
 
+// A file opened here is a new handle that never takes the place of a standard
+// handle, and the C runtime keeps the numbers 0 to 2 for its standard streams
+// even when the program was started without them; a file grows until the
+// disk is full, without a signal.
+bool PrepareProcess() { return true; }
+
 std::vector<std::string> CommandLine(int argc, char** argv) {
   int count = 0;
   LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);

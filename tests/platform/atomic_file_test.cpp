@@ -4,19 +4,25 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include "tests/support/held_file.h"
@@ -371,14 +377,18 @@ TEST(AtomicFile, AWriteThatFailsLeavesTheOldFileAndNoTemporaryFile) {
   }
 }
 
-TEST(AtomicFile, ASaveEndedBySigtermOrSigintLeavesTheOldFileAndNoTemporaryFile) {
+// Each signal that ends a program unless it is handled: kill, Ctrl+C, a
+// closed terminal, Ctrl+\.
+TEST(AtomicFile, ASaveEndedByASignalLeavesTheOldFileAndNoTemporaryFile) {
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
     const UseRoute use(route);
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
       SCOPED_TRACE(strsignal(signal));
       const OldFile old;
       const test::ChildOutcome outcome = test::InChild([&] {
+        const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+        ::setrlimit(RLIMIT_CORE, &noCore);
         AtomicFile file;
         if (!StartHalfASave(file, old.target).empty()) return std::string("<could not start>");
         // The named temporary file is there when the signal comes.
@@ -404,6 +414,138 @@ TEST(AtomicFile, SigkillLeavesNothingWhereTheTemporaryFileHasNoName) {
   if (outcome.text == "named") GTEST_SKIP() << "this file system has no unnamed temporary files";
   EXPECT_EQ(outcome.signal(), SIGKILL) << outcome.text;
   EXPECT_EQ(old.now(), old.before);
+}
+
+constexpr Route kNamed = {"named temporary file", false};
+
+// The names in `folder` that are not in `before`.
+std::set<std::string> NewEntries(const fs::path& folder, const std::set<std::string>& before) {
+  std::set<std::string> added;
+  for (const std::string& name : test::Entries(folder)) {
+    if (before.count(name) == 0) added.insert(name);
+  }
+  return added;
+}
+
+// Dates an entry (a link itself, not what it names) two hours back.
+void MakeOld(const fs::path& path) {
+  timespec times[2]{};
+  times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - 2 * 60 * 60;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// The name of the temporary file that a save to `target` leaves when SIGKILL
+// ends it half way on a file system without unnamed files.
+std::string LeftBySigkill(const fs::path& target) {
+  const std::set<std::string> before = test::Entries(target.parent_path());
+  const test::ChildOutcome outcome = test::InChild([&] {
+    const UseRoute named(kNamed);
+    AtomicFile file;
+    if (!StartHalfASave(file, target).empty()) return std::string("<could not start>");
+    ::raise(SIGKILL);
+    return std::string("<lived on>");
+  });
+  EXPECT_EQ(outcome.signal(), SIGKILL) << outcome.text;
+  const std::set<std::string> left = NewEntries(target.parent_path(), before);
+  return left.size() == 1 ? *left.begin() : "<" + std::to_string(left.size()) + " files left>";
+}
+
+// A save through a named temporary file in another process: half written on
+// construction, and finished only when asked.
+class SaveInAnotherProcess {
+ public:
+  explicit SaveInAnotherProcess(const fs::path& target) {
+    if (::pipe(m_ready) != 0 || ::pipe(m_go) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      ::close(m_ready[0]);
+      ::close(m_go[1]);
+      const UseRoute named(kNamed);
+      AtomicFile file;
+      std::string problem = StartHalfASave(file, target);
+      char go = 0;
+      if (::write(m_ready[1], "r", 1) != 1 || ::read(m_go[0], &go, 1) != 1) ::_exit(3);
+      if (problem.empty()) problem = file.write(kNew.data() + kNew.size() / 2, kNew.size() - kNew.size() / 2);
+      if (problem.empty()) problem = file.commit();
+      ::_exit(problem.empty() ? 0 : 1);
+    }
+    ::close(std::exchange(m_ready[1], -1));
+    ::close(std::exchange(m_go[0], -1));
+    char ready = 0;
+    m_started = m_pid > 0 && ::read(m_ready[0], &ready, 1) == 1;
+  }
+  ~SaveInAnotherProcess() {
+    (void)finish();
+    for (const int fd : {m_ready[0], m_ready[1], m_go[0], m_go[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  SaveInAnotherProcess(const SaveInAnotherProcess&) = delete;
+  SaveInAnotherProcess& operator=(const SaveInAnotherProcess&) = delete;
+
+  [[nodiscard]] bool started() const { return m_started; }
+  // Lets it write the rest and commit; true when its save went well.
+  [[nodiscard]] bool finish() {
+    if (m_pid <= 0) return false;
+    const bool told = ::write(m_go[1], "g", 1) == 1;
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_ready[2] = {-1, -1};
+  int m_go[2] = {-1, -1};
+  bool m_started = false;
+};
+
+// Where the file system has no unnamed files, a save ended where nothing can
+// run (SIGKILL, a crash) leaves its temporary file: the next save into the
+// folder removes it. Kept: the file of a save still running, in another
+// process or in this one, however old; a file that may be a save's in the
+// making (young); and every entry that is not a temporary file of ours.
+TEST(AtomicFile, TheNextSaveRemovesStaleTemporaryFilesOnly) {
+  const OldFile old;
+  const test::TempFolder& folder = old.folder;
+  const std::string stale = LeftBySigkill(folder / "killed.bin");
+  const std::string young = LeftBySigkill(folder / "killed just now.bin");
+
+  const std::set<std::string> beforeRunning = test::Entries(folder.path());
+  AtomicFile running;
+  {
+    const UseRoute named(kNamed);
+    ASSERT_EQ(StartHalfASave(running, folder / "running here.bin"), "");
+  }
+  SaveInAnotherProcess other(folder / "running elsewhere.bin");
+  ASSERT_TRUE(other.started());
+  ASSERT_EQ(NewEntries(folder.path(), beforeRunning).size(), 2u) << "the running saves' temporary files";
+
+  for (const char* name : {".vostrel-0123456789AB", ".vostrel-0123456789abc", ".vostrel-0123456789a",
+                           ".vostrel-0123456789ag", "vostrel-0123456789ab", ".vostrel-"}) {
+    folder.write(name, kOld);
+  }
+  folder.makeFolder(".vostrel-00000000000f");
+  fs::create_symlink("out.bin", folder / ".vostrel-00000000000e");
+  for (const std::string& name : test::Entries(folder.path())) {
+    if (name != young) MakeOld(folder / name);
+  }
+
+  std::set<std::string> kept = test::Entries(folder.path());
+  ASSERT_EQ(kept.erase(stale), 1u) << stale;
+  const UseRoute named(kNamed);
+  EXPECT_EQ(Save(old.target, kNew), "");
+  EXPECT_EQ(test::Entries(folder.path()), kept);
+
+  // The running saves were left alone: both end well.
+  EXPECT_EQ(running.write(kNew.data() + kNew.size() / 2, kNew.size() - kNew.size() / 2), "");
+  EXPECT_EQ(running.commit(), "");
+  EXPECT_TRUE(other.finish());
+  EXPECT_TRUE(test::ReadFile(folder / "running here.bin") == kNew);
+  EXPECT_TRUE(test::ReadFile(folder / "running elsewhere.bin") == kNew);
+  EXPECT_TRUE(test::ReadFile(old.target) == kNew);
 }
 
 #endif

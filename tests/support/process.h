@@ -14,6 +14,8 @@
 #include <csignal>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ namespace vostrel::test {
 
 struct ProcessResult {
   int exitCode = -1;  // the exit status, or -1 when the program did not exit normally
+  int signal = 0;     // POSIX: the signal that ended the program; 0 when it exited
   std::string out;
   std::string err;
 };
@@ -45,6 +48,11 @@ struct ProcessOptions {
   // Run as an ordinary user: when the tests run as root, the program runs as
   // the user nobody (which must be able to reach the files it is given).
   bool asOrdinaryUser = false;
+#ifndef _WIN32
+  // Runs in the child just before exec, its standard files set: to close one,
+  // set a limit, or restrict what the system lets the program do.
+  std::function<void()> beforeExec;
+#endif
 };
 
 #ifdef _WIN32
@@ -146,24 +154,30 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const Proc
 
 #else
 
-// Runs argv[0] (searched in PATH when it has no '/') with the other arguments
-// and waits for it. It starts with SIGPIPE at its default, whatever the test
-// process does with it.
-inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
-  TempFolder capture;
-  const std::string outPath = (capture / "stdout").string();
-  const std::string errPath = (capture / "stderr").string();
+// A program started by StartProcess and not yet waited for.
+struct StartedProcess {
+  pid_t pid = -1;                       // -1 when it could not be started
+  std::unique_ptr<TempFolder> capture;  // where its stdout and stderr go
+};
+
+// Starts argv[0] (searched in PATH when it has no '/') with the other
+// arguments. It starts with SIGPIPE at its default, whatever the test process
+// does with it.
+inline StartedProcess StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  StartedProcess started;
+  started.capture = std::make_unique<TempFolder>();
+  const std::string outPath = (*started.capture / "stdout").string();
+  const std::string errPath = (*started.capture / "stderr").string();
   const std::string inPath = options.input.empty() ? std::string("/dev/null") : options.input.string();
 
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
 
-  ProcessResult result;
   const pid_t child = ::fork();
   if (child < 0) {
     ADD_FAILURE() << "fork failed";
-    return result;
+    return started;
   }
   if (child == 0) {
     const int in = ::open(inPath.c_str(), O_RDONLY);
@@ -194,20 +208,35 @@ inline ProcessResult RunProcess(const std::vector<std::string>& argv, const Proc
         (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
       ::_exit(126);
     }
+    if (options.beforeExec) options.beforeExec();
     ::execvp(args[0], args.data());
     ::_exit(127);
   }
+  started.pid = child;
+  return started;
+}
+
+// Waits for a started program to end.
+inline ProcessResult WaitForProcess(const StartedProcess& started) {
+  ProcessResult result;
+  if (started.pid < 0) return result;
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
+  while (::waitpid(started.pid, &status, 0) < 0) {
     if (errno != EINTR) {
       ADD_FAILURE() << "waitpid failed";
       return result;
     }
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  result.out = ReadFile(outPath);
-  result.err = ReadFile(errPath);
+  result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  result.out = ReadFile(*started.capture / "stdout");
+  result.err = ReadFile(*started.capture / "stderr");
   return result;
+}
+
+// Runs argv[0] with the other arguments, as StartProcess does, and waits for it.
+inline ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  return WaitForProcess(StartProcess(argv, options));
 }
 
 #endif
