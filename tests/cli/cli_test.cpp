@@ -146,6 +146,7 @@ TEST_F(CliPatch, ANoBreakSpaceInAnOffsetStaysInTheLine) {
 // A change whose data does not clearly say what to write is refused with its
 // reason; well-formed data reads as it always did.
 TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
+  const std::string at0 = original(0, 2);
   const std::string at20 = original(0x20, 2);
   struct Case {
     std::string name;
@@ -164,6 +165,14 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
        "h00000020 ... SearchData not hex", "Patched 0 bytes of 2 target", 1, at20},
       {"nine-digit offset", {"Offset=100000020", "SearchData=" + at20, "ReplaceData=CAFE"},
        "h100000020 ... Offset over 8 digits", "Patched 0 bytes of 2 target", 1, at20},
+      // An Offset that is not a number, with the bytes at 0 (where it would
+      // read) matching.
+      {"offset not a number", {"Offset=G", "SearchData=" + at0, "ReplaceData=CAFE"}, "hG ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
+      {"offset with a minus sign", {"Offset=-1", "SearchData=" + at0, "ReplaceData=CAFE"}, "h-1 ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
+      {"offset with a plus sign", {"Offset=+1", "SearchData=" + at0, "ReplaceData=CAFE"}, "h+1 ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
       {"empty ReplaceData", {"Offset=00000020", "SearchData=" + at20, "ReplaceData="},
        "h00000020 ... ReplaceData empty", "Patched 0 bytes of 2 target", 1, at20},
       {"blank in SearchData", {"Offset=00000020", "SearchData=" + at20.substr(0, 2) + " " + at20.substr(2), "ReplaceData=CAFE"},
@@ -176,6 +185,8 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
        "h00000020 ... Not Found", "Patched 0 bytes of 1 target", 1, at20},
       {"nine digits, a leading zero", {"Offset=000000020", "SearchData=" + at20, "ReplaceData=cafe"},
        "h000000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", 0, "CAFE"},
+      {"text after the offset's digits", {"Offset=00000020 junk", "SearchData=" + at20, "ReplaceData=CAFE"},
+       "h00000020 junk ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", 0, "CAFE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +201,9 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
     const std::string saved = test::ReadFile(out);
     ASSERT_EQ(saved.size(), firmware.size());
     EXPECT_EQ(test::HexOf(saved, 0x20, 2), c.written);
-    EXPECT_EQ(saved.substr(0x22), firmware.substr(0x22));  // nothing else was written
+    // Nothing else was written.
+    EXPECT_EQ(test::HexOf(saved, 0, 0x20), test::HexOf(firmware, 0, 0x20));
+    EXPECT_EQ(saved.substr(0x22), firmware.substr(0x22));
   }
 }
 
@@ -688,6 +701,8 @@ TEST_F(CliPatch, CheckGivesEachPluginItsVerdict) {
        "change 1: h ... Not Found: found -, SearchData -, ReplaceData -"},
       {"malformed", withBytes({{0x20, "CAFE"}}), {"Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFG"},
        "malformed", "change 0: h00000020 ... ReplaceData not hex"},
+      {"malformed: an Offset not hex, the bytes at 0 matching", firmware,
+       {"Offset=G", "SearchData=" + original(0, 2), "ReplaceData=CAFE"}, "malformed", "change 0: hG ... Offset not hex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
