@@ -308,16 +308,64 @@ TEST(CliText, ControlCharactersAreShownEscaped) {
   EXPECT_EQ(patched.out.find('\x1B'), std::string::npos);
 }
 
-TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
+// A plugin named on the command line that is not a file to read stops patch,
+// check and lint alike before anything runs, with the true reason: a name
+// that names nothing is a usage error, anything else names what it is. A
+// pipe without a writer is never waited on.
+TEST_F(CliPatch, APluginThatCannotBeReadIsNamedAlikeByEveryCommand) {
   const std::string missing = (folder / "plugins" / "Missing.vrx").string();
-  for (const auto& plugin : {missing, (folder / "plugins").string()}) {
-    SCOPED_TRACE(plugin);
-    const auto result = RunCli({"patch", firmwarePath, good, plugin, "-o", out});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("no such plugin file: " + plugin), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(out));
+  const std::string subfolder = folder.makeFolder("plugins/Folder.vrx").string();
+#ifndef _WIN32
+  const fs::path fifo = folder / "plugins" / "Pipe.vrx";
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  // A folder nobody may search: what lies in it cannot be looked at.
+  ::chmod(folder.path().c_str(), 0755);
+  ::chmod((folder / "plugins").c_str(), 0755);
+  for (const std::string& path : {firmwarePath, good}) ::chmod(path.c_str(), 0644);
+  folder.write("plugins/Closed/In.vrx", test::ReadFile(good));
+  ::chmod((folder / "plugins/Closed").c_str(), 0700);
+  const std::string closed = (folder / "plugins/Closed/In.vrx").string();
+#endif
+  struct Case {
+    std::string name;
+    std::string plugin;
+    std::string err;  // stderr's first line
+    bool usage;       // the usage text follows
+    bool asNobody = false;
+  };
+  const Case cases[] = {
+      {"missing", missing, "no such plugin file: " + missing, true},
+      {"folder", subfolder, "cannot read plugin file " + subfolder + ": a folder", false},
+#ifndef _WIN32
+      {"named pipe", fifo.string(), "cannot read plugin file " + fifo.string() + ": not a regular file", false},
+      {"device", "/dev/zero", "cannot read plugin file /dev/zero: not a regular file", false},
+      {"in a folder that cannot be searched", closed,
+       "cannot read plugin file " + closed + ": Permission denied", false, true},
+#endif
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"patch", firmwarePath, good, c.plugin, "-o", out},
+                                                 {"check", firmwarePath, good, c.plugin},
+                                                 {"lint", good, c.plugin}}) {
+      SCOPED_TRACE(c.name + ": " + args.front());
+      test::ProcessResult result;
+      const auto run = [&] { result = RunCli(args, c.asNobody ? AsOrdinaryUser() : test::ProcessOptions{}); };
+#ifdef _WIN32
+      run();
+#else
+      EXPECT_FALSE(test::WaitedOnFifo(fifo, run));
+#endif
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.out, "");
+      const std::string first = "vostrel-cli: " + c.err + "\n";
+      if (c.usage) {
+        EXPECT_EQ(result.err.substr(0, first.size()), first) << result.err;
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+      } else {
+        EXPECT_EQ(result.err, first);
+      }
+      EXPECT_FALSE(fs::exists(out));
+    }
   }
 }
 
@@ -811,8 +859,8 @@ TEST_F(CliPatch, LintPrintsOneLinePerFinding) {
   const auto missing = RunCli({"lint", good, (folder / "missing.vrx").string()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("cannot read plugin file " + (folder / "missing.vrx").string() + ": no such file"),
-            std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no such plugin file: " + (folder / "missing.vrx").string()), std::string::npos)
+      << missing.err;
 }
 
 }  // namespace
