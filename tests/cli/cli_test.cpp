@@ -633,6 +633,33 @@ TEST(CliList, AFolderThatCannotBeListedExitsTwo) {
 }
 #endif
 
+// A plugin file that cannot be read is named on stderr instead of a row of
+// empty texts, and the exit status is 2; the others are listed.
+TEST(CliList, APluginThatCannotBeReadExitsTwo) {
+  test::TempFolder folder;
+  folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
+  const auto big = folder / "Plugins/P/R/big.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(big, PluginFile::kLargestFile + 1));
+#ifndef _WIN32
+  ::chmod(folder.path().c_str(), 0755);
+  for (const char* path : {"Plugins", "Plugins/P", "Plugins/P/R"}) ::chmod((folder / path).c_str(), 0755);
+  for (const char* path : {"Plugins/P/R/a.vrx", "Plugins/P/R/big.vrx"}) ::chmod((folder / path).c_str(), 0644);
+  const auto locked = folder.write("Plugins/P/R/locked.vrx", "[Plugin]\r\ninfo=locked\r\n");
+  ::chmod(locked.c_str(), 0);
+#endif
+  std::string expectedErr = "vostrel-cli: cannot read plugin file " + fs::path(big).make_preferred().string() +
+                            ": larger than 256 MiB, the limit for a plugin file\n";
+  test::ProcessOptions options;
+#ifndef _WIN32
+  expectedErr += "vostrel-cli: cannot read plugin file " + locked.string() + ": permission denied\n";
+  options = AsOrdinaryUser();
+#endif
+  const auto result = RunCli({"list", "--plugins", (folder / "Plugins").string(), "P", "R"}, options);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "a.vrx\ta\tАвтор: \tПортировал: \tДоп. сведения: \n");
+  EXPECT_EQ(result.err, expectedErr);
+}
+
 #ifdef VOSTREL_WITH_UPDATE
 TEST(CliUpdate, PublishedTreeServedAndFetched) {
   test::TempFolder folder;
