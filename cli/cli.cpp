@@ -107,6 +107,7 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
     } else if (!optionsEnded && arg == "--reverse") {
       reverse = true;
     } else if (!optionsEnded && arg == "-o") {
+      if (!output.empty()) return UsageError(err, "-o given twice");
       if (i + 1 >= args.size()) return UsageError(err, "-o needs a file name");
       output = args[++i];
       if (output.empty()) return UsageError(err, "-o needs a file name");

@@ -520,6 +520,7 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
       {"patch", firmwarePath},
       {"patch", firmwarePath, good, "-o"},
       {"patch", firmwarePath, good, "-o", ""},
+      {"patch", firmwarePath, good, "-o", out, "-o", (folder / "second.bin").string()},
       {"patch", "--bogus", firmwarePath, good},
       {"list", "--plugins"},
       {"list", "--bogus"},
@@ -545,6 +546,7 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(folder / "second.bin"));
 }
 
 TEST(Cli, HelpExitsZero) {
@@ -813,6 +815,13 @@ TEST_F(CliPatch, CheckTakesEachPluginAloneAndWholeRevisions) {
   EXPECT_EQ(revision.out, Lines({"a_after.vrx: conflicts", "b_good.vrx: applies"}));
   const auto fits = RunCli({"check", firmwarePath, good});
   EXPECT_EQ(fits.exitCode, 0);
+
+  // A revision without plugin files: nothing fits, and that is said.
+  folder.write("tree/Phone/R2/notes.txt", "not a plugin");
+  const auto empty = RunCli({"check", firmwarePath, "--plugins", (folder / "tree").string(), "Phone", "R2"});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "vostrel-cli: no plugin files in " + (folder / "tree/Phone/R2").make_preferred().string() + "\n");
 
   const auto noSection = folder.write("plugins/NoSection.vrx", "Offset=00000020\r\n").string();
   struct Case {
