@@ -76,7 +76,9 @@ void PluginCatalogue::doSearPlug(std::string_view revision) {
   m_revisionFolder = AppendBackslashPath(m_phoneFolder, revision);
   for (const Entry& entry : list(m_revisionFolder)) {
     if (!entry.plainFile || !IsPluginName(entry.name)) continue;
-    const PluginFile plugin(m_revisionFolder / PathFromUtf8(entry.name));
+    const std::filesystem::path path = m_revisionFolder / PathFromUtf8(entry.name);
+    const PluginFile plugin(path);
+    if (plugin.readStatus() != ReadStatus::Read && onUnreadablePlugin) onUnreadablePlugin(path, plugin.readStatus());
     const auto text = [&](std::string_view label, std::string_view key) {
       std::string shown(label);
       AppendCp1251AsUtf8(shown, plugin.section().value(key));

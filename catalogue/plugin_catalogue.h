@@ -10,7 +10,9 @@
 // by name (letter case ignored), folders are never entered further. A missing
 // folder lists as empty; one that is there but cannot be listed (or whose
 // listing fails part way) lists what could be read and raises
-// onUnreadableFolder. Texts reported are UTF-8 display text.
+// onUnreadableFolder. A plugin file that cannot be read whole raises
+// onUnreadablePlugin and is still listed, its texts empty. Texts reported are
+// UTF-8 display text.
 
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +20,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/file_reader.h"
 
 namespace vostrel {
 
@@ -44,6 +48,9 @@ class PluginCatalogue {
   // A folder that is there could not be listed (whole); the reason is the
   // system's text.
   std::function<void(const std::filesystem::path& folder, const std::string& reason)> onUnreadableFolder;
+  // A plugin file of the revision could not be read whole; raised just before
+  // its row (whose texts are then empty).
+  std::function<void(const std::filesystem::path& file, ReadStatus why)> onUnreadablePlugin;
 
   void doStart();
   // `phone` is "\" followed by a phone folder name; the backslash separates.

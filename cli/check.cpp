@@ -36,8 +36,8 @@ constexpr std::string_view kCheckHelp =
     "  -v                            add, below a verdict other than applies or\n"
     "                                applied, the change behind it and its bytes\n"
     "\n"
-    "Exit status: 0 every plugin applies or is applied, 1 otherwise,\n"
-    "2 usage or file error.\n";
+    "Exit status: 0 every plugin applies or is applied, 1 otherwise (a\n"
+    "revision without plugin files too), 2 usage or file error.\n";
 
 // The plugin files of a revision folder, in the catalogue's order; nothing
 // after a message on err when the folder is missing or cannot be listed.
@@ -114,6 +114,12 @@ int Check(const std::vector<std::string>& args, const std::filesystem::path& pro
   patcher.log.keepEntries(false);
   patcher.openFirmware(PathFromUtf8(positional.front()));
   if (!patcher.firmwareLoaded()) return kUsageOrFileError;  // the error is already on stderr
+  if (plugins->empty() && revision) {  // a revision folder without plugin files: nothing fits
+    const auto& [root, phone, folder] = *revision;
+    PrintLine(err, "vostrel-cli: no plugin files in " +
+                       Shown(Utf8FromPath(AppendBackslashPath(PathFromUtf8(root), "\\" + phone + "\\" + folder))));
+    return kSomeNotApplied;
+  }
 
   bool allFit = true;
   for (std::size_t i = 0; i < plugins->size(); ++i) {

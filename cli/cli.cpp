@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "app/patch_into_copy.h"
 #include "app/patcher.h"
@@ -50,14 +51,14 @@ constexpr std::string_view kListHelp =
     "\n"
     "Without PHONE lists the phone folders, with PHONE its revisions, with both\n"
     "one line per plugin file: file name, description, author, porter and\n"
-    "details, separated by tabs. Control characters in names and texts are\n"
-    "shown as \\xHH.\n"
+    "details, separated by tabs (a plugin file that cannot be read is named on\n"
+    "stderr instead). Control characters in names and texts are shown as \\xHH.\n"
     "\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
     "                  in the user's data folder once installed)\n"
     "\n"
-    "Exit status: 0 listed, 2 usage error or a folder that is missing or\n"
-    "cannot be listed.\n";
+    "Exit status: 0 listed, 2 usage error, a folder that is missing or\n"
+    "cannot be listed, or a plugin file that cannot be read.\n";
 
 #ifdef VOSTREL_WITH_UPDATE
 constexpr std::string_view kUpdateHelp =
@@ -106,6 +107,7 @@ int Patch(const std::vector<std::string>& args, const std::filesystem::path& pro
     } else if (!optionsEnded && arg == "--reverse") {
       reverse = true;
     } else if (!optionsEnded && arg == "-o") {
+      if (!output.empty()) return UsageError(err, "-o given twice");
       if (i + 1 >= args.size()) return UsageError(err, "-o needs a file name");
       output = args[++i];
       if (output.empty()) return UsageError(err, "-o needs a file name");
@@ -215,8 +217,18 @@ int List(const std::vector<std::string>& args, const std::filesystem::path& prog
     PrintLine(err, "vostrel-cli: no revision folder " + Shown(positional[1]) + " for " + Shown(positional[0]));
     return kUsageOrFileError;
   }
+  // A plugin that cannot be read is named on stderr instead of its row, whose
+  // texts would say nothing true.
+  bool skipRow = false;
+  catalogue.onUnreadablePlugin = [&](const std::filesystem::path& file, ReadStatus why) {
+    out.flush();
+    PrintLine(err, "vostrel-cli: cannot read plugin file " + Shown(Utf8FromPath(file)) + ": " + ReadProblem(why));
+    unreadable = true;
+    skipRow = true;
+  };
   std::string line;
   catalogue.PlugssList = [&](const PluginRow& row) {
+    if (std::exchange(skipRow, false)) return;
     line.clear();
     for (const std::string* field : {&row.fileName, &row.description, &row.author, &row.ported, &row.details}) {
       if (field != &row.fileName) line += '\t';

@@ -14,7 +14,8 @@ constexpr std::string_view kLintHelp =
     "Prints one line per finding, FILE:LINE: what, for what a patch run\n"
     "ignores, refuses or guesses around: malformed change data, changes Multi\n"
     "counts without keys, keys beyond Multi, keys given twice (the first is\n"
-    "read), unknown keys, changes without Offset, SearchData that never\n"
+    "read), unknown keys, changes without Offset or with it empty, an Offset\n"
+    "with more than hex digits (what it reads as), SearchData that never\n"
     "matches, SearchData and ReplaceData of different lengths, changes that\n"
     "overlap, characters Windows-1251 cannot hold, a missing or second\n"
     "[Plugin] section. A plugin with nothing to say prints nothing.\n"
@@ -41,13 +42,12 @@ int Lint(const std::vector<std::string>& args, Output& out, std::FILE* err) {
   if (names.empty()) return UsageError(err, "lint needs at least one plugin file");
 
   // Every file is read first: one that cannot be read stops before any line.
-  std::vector<std::string> texts(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    const ReadStatus status = ReadWholeFile(names[i], texts[i], PluginFile::kLargestFile);
-    if (status != ReadStatus::Read) {
-      PrintLine(err, "vostrel-cli: cannot read plugin file " + Shown(names[i]) + ": " + ReadProblem(status));
-      return kUsageOrFileError;
-    }
+  std::vector<LargeString> texts;
+  texts.reserve(names.size());
+  for (const std::string& name : names) {
+    auto bytes = ReadPluginBytes(name, err);
+    if (!bytes) return kUsageOrFileError;
+    texts.push_back(std::move(*bytes));
   }
 
   bool found = false;
@@ -61,7 +61,7 @@ int Lint(const std::vector<std::string>& args, Output& out, std::FILE* err) {
       AppendShown(line, finding.text);
       out.line(line);
     }
-    texts[i] = std::string();  // a big plugin's text is not kept longer than its turn
+    texts[i] = LargeString();  // a big plugin's text is not kept longer than its turn
   }
   return found ? kSomeNotApplied : kAllApplied;
 }

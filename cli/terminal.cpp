@@ -1,6 +1,8 @@
 #include "cli/terminal.h"
 
 #include <filesystem>
+#include <new>
+#include <system_error>
 
 #include "cli/cli.h"
 #include "platform/utf8_path.h"
@@ -85,21 +87,46 @@ void StderrBoxes::showMessage(std::string_view text, std::string_view caption, B
   std::fputc('\n', m_err);
 }
 
+std::optional<LargeString> ReadPluginBytes(const std::string& name, std::FILE* err) {
+  const std::filesystem::path path = PathFromUtf8(name);
+  LargeString bytes;
+  ReadResult read;
+  try {
+    read = ReadWholeFile(path, PluginFile::kLargestFile, [&bytes](std::size_t size) -> void* {
+      bytes.resize(size);
+      return bytes.data();
+    });
+  } catch (const std::bad_alloc&) {
+    read = {ReadStatus::NoMemory, 0, {}};
+  }
+  if (read.status == ReadStatus::Read) {
+    bytes.resize(read.size);
+    return bytes;
+  }
+  // Not found also stands for a path that cannot be looked at: only a name
+  // that names nothing is a mistake on the command line.
+  const bool nothing = !read.error || read.error == std::errc::no_such_file_or_directory ||
+                       read.error == std::errc::not_a_directory;
+  if (read.status == ReadStatus::NotFound && nothing) {
+    UsageError(err, "no such plugin file: " + Shown(name));
+  } else {
+    const std::string why = read.status == ReadStatus::NotFound ? read.error.message() : ReadProblem(read.status);
+    PrintLine(err, "vostrel-cli: cannot read plugin file " + Shown(name) + ": " + why);
+  }
+  return std::nullopt;
+}
+
 std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names, std::FILE* err) {
   std::vector<NamedPlugin> plugins;
   plugins.reserve(names.size());
   for (const std::string& name : names) {
+    auto bytes = ReadPluginBytes(name, err);
+    if (!bytes) return std::nullopt;
     std::error_code ec;
-    const std::filesystem::path plugin = PathFromUtf8(name);
-    if (!std::filesystem::is_regular_file(plugin, ec)) {
-      UsageError(err, "no such plugin file: " + Shown(name));
-      return std::nullopt;
-    }
     // The log's header is built from the path; an absolute path always gives one.
-    plugins.push_back({Shown(name), Utf8FromPath(std::filesystem::absolute(plugin, ec)), {}});
-  }
-  for (NamedPlugin& plugin : plugins) {
-    plugin.file = PluginFile(PathFromUtf8(plugin.path));
+    NamedPlugin& plugin = plugins.emplace_back(
+        NamedPlugin{Shown(name), Utf8FromPath(std::filesystem::absolute(PathFromUtf8(name), ec)), {}});
+    plugin.file = PluginFile::FromBytes(std::move(*bytes));
     if (plugin.file.readStatus() != ReadStatus::Read) {
       PrintLine(err, "vostrel-cli: cannot read plugin file " + plugin.shown + ": " +
                          ReadProblem(plugin.file.readStatus()));

@@ -12,6 +12,7 @@
 #include "app/message_boxes.h"
 #include "engine/plugin_file.h"
 #include "platform/file_reader.h"
+#include "platform/large_pages.h"
 
 namespace vostrel::cli {
 
@@ -82,6 +83,15 @@ class StderrBoxes final : public MessageBoxes {
   std::FILE* m_err;
 };
 
+// The bytes of a plugin file named on the command line, as stored; every
+// command that takes plugin files reads them here. Nothing, after a message
+// on err, when it cannot be read whole: "no such plugin file: NAME" and the
+// usage text when nothing has that name, otherwise "cannot read plugin file
+// NAME: " and why (a folder, not a regular file such as a pipe or a device,
+// permission denied, too large). A pipe or device is never opened for
+// reading, so it cannot make the command wait.
+[[nodiscard]] std::optional<LargeString> ReadPluginBytes(const std::string& name, std::FILE* err);
+
 // A plugin file named on the command line, read whole.
 struct NamedPlugin {
   std::string shown;  // the name as given, escaped for the terminal
@@ -89,9 +99,9 @@ struct NamedPlugin {
   PluginFile file;
 };
 
-// Reads every plugin file named before anything runs. Nothing, after a
-// message on err, when one is not a file, cannot be read, is too large or
-// has no [Plugin] section: the command then exits with kUsageOrFileError.
+// Reads every plugin file named before anything runs (ReadPluginBytes).
+// Nothing, after a message on err, when one cannot be read or has no
+// [Plugin] section: the command then exits with kUsageOrFileError.
 [[nodiscard]] std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names,
                                                                   std::FILE* err);
 

@@ -18,6 +18,7 @@ std::size_t SignificantHexDigits(std::string_view text) noexcept {
 
 ChangeFault CheckChange(const PluginFile::ChangeTexts& texts) noexcept {
   if (SignificantHexDigits(texts.offset) > kOffsetDigits) return ChangeFault::OffsetTooLong;
+  if (!texts.offset.empty() && LeadingHexDigits(texts.offset) == 0) return ChangeFault::OffsetNotHex;
   if (texts.searchCutAtNul || !IsHexText(texts.search)) return ChangeFault::SearchNotHex;
   if (texts.search.size() % 2 != 0) return ChangeFault::SearchOddLength;
   if (texts.replaceCutAtNul || !IsHexText(texts.replace)) return ChangeFault::ReplaceNotHex;
@@ -32,6 +33,8 @@ std::string_view FaultWords(ChangeFault fault) noexcept {
       return {};
     case ChangeFault::OffsetTooLong:
       return "Offset over 8 digits";
+    case ChangeFault::OffsetNotHex:
+      return "Offset not hex";
     case ChangeFault::SearchNotHex:
       return "SearchData not hex";
     case ChangeFault::SearchOddLength:

@@ -6,6 +6,11 @@
 // Malformed is:
 //  - an Offset with more than eight significant hex digits (leading zeros do
 //    not count): read modulo 2^32 it would name another offset;
+//  - an Offset that does not start with a hex digit, as the reader leaves it
+//    (G, -1, +1, $1A, a blank kept inside quotes): it would read as 0. An
+//    empty Offset is not one: it reads as 0 like a missing one. Text after
+//    the leading digits is ignored, so "00000040 junk" still reads as 40
+//    (lint names such offsets);
 //  - SearchData or ReplaceData holding anything but hex digits, a NUL byte
 //    included (the reader cuts the value there, so the rest is unknown);
 //  - SearchData or ReplaceData of odd length: half a byte;
@@ -25,6 +30,7 @@ namespace vostrel {
 enum class ChangeFault : std::uint8_t {
   None,
   OffsetTooLong,
+  OffsetNotHex,
   SearchNotHex,
   SearchOddLength,
   ReplaceNotHex,

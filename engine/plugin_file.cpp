@@ -52,9 +52,11 @@ PluginFile::PluginFile(const std::filesystem::path& path) {
   m_readStatus = status;
 }
 
-PluginFile PluginFile::FromText(std::string text) {
+PluginFile PluginFile::FromText(std::string text) { return FromBytes(LargeString(text)); }
+
+PluginFile PluginFile::FromBytes(LargeString bytes) {
   PluginFile plugin;
-  if (!plugin.parse(LargeString(text))) plugin.m_readStatus = ReadStatus::NoMemory;
+  if (!plugin.parse(std::move(bytes))) plugin.m_readStatus = ReadStatus::NoMemory;
   return plugin;
 }
 

@@ -25,6 +25,7 @@
 
 #include "engine/ini_section.h"
 #include "platform/file_reader.h"
+#include "platform/large_pages.h"
 
 namespace vostrel {
 
@@ -48,6 +49,8 @@ class PluginFile {
   PluginFile() = default;
   explicit PluginFile(const std::filesystem::path& path);
   static PluginFile FromText(std::string text);
+  // A plugin from a file's bytes as stored, read by the caller.
+  static PluginFile FromBytes(LargeString bytes);
 
   // The value of a key of the [Plugin] section, empty text when absent.
   [[nodiscard]] std::string value(std::string_view key) const { return std::string(m_section.value(key)); }

@@ -214,6 +214,11 @@ void Linter::checkChange(std::int32_t index, std::vector<Span>& spans) {
   }
   if (offsetLine == 0) {
     add(firstLine, LintKind::NoOffset, change + "no " + keys[0] + ", so it reads as offset 0");
+  } else if (texts.offset.empty() && (!texts.search.empty() || !texts.replace.empty())) {
+    add(offsetLine, LintKind::NoOffset, change + keys[0] + " empty, so it reads as offset 0");
+  } else if (LeadingHexDigits(texts.offset) < texts.offset.size()) {
+    add(offsetLine, LintKind::OffsetText,
+        change + keys[0] + "=" + Shown(texts.offset) + " reads as offset " + IntToHex(HexToInt(texts.offset), 8));
   }
   if (HasLowerCaseHex(texts.search)) {
     add(searchLine, LintKind::NeverMatches, change + keys[1] + " in lower case never matches");

@@ -23,7 +23,8 @@ enum class LintKind : std::uint8_t {
   NoKeys,         // changes that Multi counts have no keys at all
   BeyondMulti,    // a numbered key past the changes Multi counts: ignored
   Malformed,      // change data a patch run refuses (engine/change_check.h)
-  NoOffset,       // a change without its Offset key: it reads as offset 0
+  NoOffset,       // a change without its Offset key, or with it empty: it reads as offset 0
+  OffsetText,     // an Offset with more than hex digits: only its leading digits are read
   NeverMatches,   // SearchData in lower case, or empty while ReplaceData is not
   LengthsDiffer,  // SearchData and ReplaceData of different lengths
   Overlap,        // two changes touch the same bytes

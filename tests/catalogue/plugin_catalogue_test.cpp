@@ -11,6 +11,8 @@
 #ifndef _WIN32
 #include "tests/support/child.h"
 #endif
+#include "engine/plugin_file.h"
+#include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 #include "text/cp1251.h"
@@ -108,6 +110,10 @@ TEST_F(PluginCatalogueTest, ListsEachPluginAsARow) {
 // A plugin whose read fails part way is listed without texts, never with those
 // of the part that was read.
 TEST_F(PluginCatalogueTest, APluginNotReadWholeIsListedWithoutTexts) {
+  catalogue.onUnreadablePlugin = [this](const std::filesystem::path& path, ReadStatus why) {
+    events.push_back("onUnreadablePlugin " + path.filename().string() + " " +
+                     std::to_string(static_cast<int>(why)));
+  };
   catalogue.doStart();
   catalogue.Revision("\\beta");
   events.clear();
@@ -115,9 +121,32 @@ TEST_F(PluginCatalogueTest, APluginNotReadWholeIsListedWithoutTexts) {
     const test::TroubledReads trouble(test::ReadTrouble::FailsAfter, 40);  // past a.vrx's Author and info
     catalogue.doSearPlug("\\R2");
   }
+  // c.Vrx is shorter than the point of failure: read whole, it has no section.
   const std::string empty = " |  | Автор:  | Портировал:  | Доп. сведения: ";
-  EXPECT_EQ(events, (std::vector<std::string>{"PlugssList a.vrx" + empty, "PlugssList B.VRX" + empty,
+  const std::string ioError = std::to_string(static_cast<int>(ReadStatus::IoError));
+  EXPECT_EQ(events, (std::vector<std::string>{"onUnreadablePlugin a.vrx " + ioError, "PlugssList a.vrx" + empty,
+                                              "onUnreadablePlugin B.VRX " + ioError, "PlugssList B.VRX" + empty,
                                               "PlugssList c.Vrx" + empty}));
+}
+
+// A plugin file too large to read is reported as one that cannot be read, and
+// listed without texts.
+TEST(PluginCatalogueUnreadable, APluginTooLargeToReadIsReported) {
+  test::TempFolder folder;
+  folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
+  const auto big = folder / "Plugins/P/R/big.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(big, PluginFile::kLargestFile + 1));
+  PluginCatalogue catalogue(folder / "Plugins");
+  std::vector<std::string> events;
+  catalogue.PlugssList = [&](const PluginRow& row) { events.push_back("row " + row.fileName + " " + row.description); };
+  catalogue.onUnreadablePlugin = [&](const std::filesystem::path& path, ReadStatus why) {
+    EXPECT_EQ(path, big.lexically_normal());
+    events.push_back(std::string("unreadable ") + (why == ReadStatus::TooLarge ? "too large" : "other"));
+  };
+  catalogue.doStart();
+  catalogue.Revision("\\P");
+  catalogue.doSearPlug("\\R");
+  EXPECT_EQ(events, (std::vector<std::string>{"row a.vrx a", "unreadable too large", "row big.vrx "}));
 }
 
 TEST_F(PluginCatalogueTest, CheckedGivesThePathInTheCurrentRevisionEvenForAMissingFile) {

@@ -146,6 +146,7 @@ TEST_F(CliPatch, ANoBreakSpaceInAnOffsetStaysInTheLine) {
 // A change whose data does not clearly say what to write is refused with its
 // reason; well-formed data reads as it always did.
 TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
+  const std::string at0 = original(0, 2);
   const std::string at20 = original(0x20, 2);
   struct Case {
     std::string name;
@@ -164,6 +165,14 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
        "h00000020 ... SearchData not hex", "Patched 0 bytes of 2 target", 1, at20},
       {"nine-digit offset", {"Offset=100000020", "SearchData=" + at20, "ReplaceData=CAFE"},
        "h100000020 ... Offset over 8 digits", "Patched 0 bytes of 2 target", 1, at20},
+      // An Offset that is not a number, with the bytes at 0 (where it would
+      // read) matching.
+      {"offset not a number", {"Offset=G", "SearchData=" + at0, "ReplaceData=CAFE"}, "hG ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
+      {"offset with a minus sign", {"Offset=-1", "SearchData=" + at0, "ReplaceData=CAFE"}, "h-1 ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
+      {"offset with a plus sign", {"Offset=+1", "SearchData=" + at0, "ReplaceData=CAFE"}, "h+1 ... Offset not hex",
+       "Patched 0 bytes of 2 target", 1, at20},
       {"empty ReplaceData", {"Offset=00000020", "SearchData=" + at20, "ReplaceData="},
        "h00000020 ... ReplaceData empty", "Patched 0 bytes of 2 target", 1, at20},
       {"blank in SearchData", {"Offset=00000020", "SearchData=" + at20.substr(0, 2) + " " + at20.substr(2), "ReplaceData=CAFE"},
@@ -176,6 +185,8 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
        "h00000020 ... Not Found", "Patched 0 bytes of 1 target", 1, at20},
       {"nine digits, a leading zero", {"Offset=000000020", "SearchData=" + at20, "ReplaceData=cafe"},
        "h000000020 ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", 0, "CAFE"},
+      {"text after the offset's digits", {"Offset=00000020 junk", "SearchData=" + at20, "ReplaceData=CAFE"},
+       "h00000020 junk ... Ok -> 2 bytes", "Patched 2 bytes of 2 target", 0, "CAFE"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,7 +201,9 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
     const std::string saved = test::ReadFile(out);
     ASSERT_EQ(saved.size(), firmware.size());
     EXPECT_EQ(test::HexOf(saved, 0x20, 2), c.written);
-    EXPECT_EQ(saved.substr(0x22), firmware.substr(0x22));  // nothing else was written
+    // Nothing else was written.
+    EXPECT_EQ(test::HexOf(saved, 0, 0x20), test::HexOf(firmware, 0, 0x20));
+    EXPECT_EQ(saved.substr(0x22), firmware.substr(0x22));
   }
 }
 
@@ -295,16 +308,64 @@ TEST(CliText, ControlCharactersAreShownEscaped) {
   EXPECT_EQ(patched.out.find('\x1B'), std::string::npos);
 }
 
-TEST_F(CliPatch, AMissingPluginIsAUsageErrorBeforeAnythingRuns) {
+// A plugin named on the command line that is not a file to read stops patch,
+// check and lint alike before anything runs, with the true reason: a name
+// that names nothing is a usage error, anything else names what it is. A
+// pipe without a writer is never waited on.
+TEST_F(CliPatch, APluginThatCannotBeReadIsNamedAlikeByEveryCommand) {
   const std::string missing = (folder / "plugins" / "Missing.vrx").string();
-  for (const auto& plugin : {missing, (folder / "plugins").string()}) {
-    SCOPED_TRACE(plugin);
-    const auto result = RunCli({"patch", firmwarePath, good, plugin, "-o", out});
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, "");
-    EXPECT_NE(result.err.find("no such plugin file: " + plugin), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
-    EXPECT_FALSE(fs::exists(out));
+  const std::string subfolder = folder.makeFolder("plugins/Folder.vrx").string();
+#ifndef _WIN32
+  const fs::path fifo = folder / "plugins" / "Pipe.vrx";
+  ASSERT_TRUE(test::MakeFifo(fifo));
+  // A folder nobody may search: what lies in it cannot be looked at.
+  ::chmod(folder.path().c_str(), 0755);
+  ::chmod((folder / "plugins").c_str(), 0755);
+  for (const std::string& path : {firmwarePath, good}) ::chmod(path.c_str(), 0644);
+  folder.write("plugins/Closed/In.vrx", test::ReadFile(good));
+  ::chmod((folder / "plugins/Closed").c_str(), 0700);
+  const std::string closed = (folder / "plugins/Closed/In.vrx").string();
+#endif
+  struct Case {
+    std::string name;
+    std::string plugin;
+    std::string err;  // stderr's first line
+    bool usage;       // the usage text follows
+    bool asNobody = false;
+  };
+  const Case cases[] = {
+      {"missing", missing, "no such plugin file: " + missing, true},
+      {"folder", subfolder, "cannot read plugin file " + subfolder + ": a folder", false},
+#ifndef _WIN32
+      {"named pipe", fifo.string(), "cannot read plugin file " + fifo.string() + ": not a regular file", false},
+      {"device", "/dev/zero", "cannot read plugin file /dev/zero: not a regular file", false},
+      {"in a folder that cannot be searched", closed,
+       "cannot read plugin file " + closed + ": Permission denied", false, true},
+#endif
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"patch", firmwarePath, good, c.plugin, "-o", out},
+                                                 {"check", firmwarePath, good, c.plugin},
+                                                 {"lint", good, c.plugin}}) {
+      SCOPED_TRACE(c.name + ": " + args.front());
+      test::ProcessResult result;
+      const auto run = [&] { result = RunCli(args, c.asNobody ? AsOrdinaryUser() : test::ProcessOptions{}); };
+#ifdef _WIN32
+      run();
+#else
+      EXPECT_FALSE(test::WaitedOnFifo(fifo, run));
+#endif
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.out, "");
+      const std::string first = "vostrel-cli: " + c.err + "\n";
+      if (c.usage) {
+        EXPECT_EQ(result.err.substr(0, first.size()), first) << result.err;
+        EXPECT_NE(result.err.find("Usage:"), std::string::npos) << result.err;
+      } else {
+        EXPECT_EQ(result.err, first);
+      }
+      EXPECT_FALSE(fs::exists(out));
+    }
   }
 }
 
@@ -459,6 +520,7 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
       {"patch", firmwarePath},
       {"patch", firmwarePath, good, "-o"},
       {"patch", firmwarePath, good, "-o", ""},
+      {"patch", firmwarePath, good, "-o", out, "-o", (folder / "second.bin").string()},
       {"patch", "--bogus", firmwarePath, good},
       {"list", "--plugins"},
       {"list", "--bogus"},
@@ -484,6 +546,7 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(folder / "second.bin"));
 }
 
 TEST(Cli, HelpExitsZero) {
@@ -571,6 +634,33 @@ TEST(CliList, AFolderThatCannotBeListedExitsTwo) {
   }
 }
 #endif
+
+// A plugin file that cannot be read is named on stderr instead of a row of
+// empty texts, and the exit status is 2; the others are listed.
+TEST(CliList, APluginThatCannotBeReadExitsTwo) {
+  test::TempFolder folder;
+  folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
+  const auto big = folder / "Plugins/P/R/big.vrx";
+  ASSERT_TRUE(test::MakeSparseFile(big, PluginFile::kLargestFile + 1));
+#ifndef _WIN32
+  ::chmod(folder.path().c_str(), 0755);
+  for (const char* path : {"Plugins", "Plugins/P", "Plugins/P/R"}) ::chmod((folder / path).c_str(), 0755);
+  for (const char* path : {"Plugins/P/R/a.vrx", "Plugins/P/R/big.vrx"}) ::chmod((folder / path).c_str(), 0644);
+  const auto locked = folder.write("Plugins/P/R/locked.vrx", "[Plugin]\r\ninfo=locked\r\n");
+  ::chmod(locked.c_str(), 0);
+#endif
+  std::string expectedErr = "vostrel-cli: cannot read plugin file " + fs::path(big).make_preferred().string() +
+                            ": larger than 256 MiB, the limit for a plugin file\n";
+  test::ProcessOptions options;
+#ifndef _WIN32
+  expectedErr += "vostrel-cli: cannot read plugin file " + locked.string() + ": permission denied\n";
+  options = AsOrdinaryUser();
+#endif
+  const auto result = RunCli({"list", "--plugins", (folder / "Plugins").string(), "P", "R"}, options);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "a.vrx\ta\tАвтор: \tПортировал: \tДоп. сведения: \n");
+  EXPECT_EQ(result.err, expectedErr);
+}
 
 #ifdef VOSTREL_WITH_UPDATE
 TEST(CliUpdate, PublishedTreeServedAndFetched) {
@@ -688,6 +778,8 @@ TEST_F(CliPatch, CheckGivesEachPluginItsVerdict) {
        "change 1: h ... Not Found: found -, SearchData -, ReplaceData -"},
       {"malformed", withBytes({{0x20, "CAFE"}}), {"Offset=00000020", "SearchData=" + at20, "ReplaceData=CAFG"},
        "malformed", "change 0: h00000020 ... ReplaceData not hex"},
+      {"malformed: an Offset not hex, the bytes at 0 matching", firmware,
+       {"Offset=G", "SearchData=" + original(0, 2), "ReplaceData=CAFE"}, "malformed", "change 0: hG ... Offset not hex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -723,6 +815,13 @@ TEST_F(CliPatch, CheckTakesEachPluginAloneAndWholeRevisions) {
   EXPECT_EQ(revision.out, Lines({"a_after.vrx: conflicts", "b_good.vrx: applies"}));
   const auto fits = RunCli({"check", firmwarePath, good});
   EXPECT_EQ(fits.exitCode, 0);
+
+  // A revision without plugin files: nothing fits, and that is said.
+  folder.write("tree/Phone/R2/notes.txt", "not a plugin");
+  const auto empty = RunCli({"check", firmwarePath, "--plugins", (folder / "tree").string(), "Phone", "R2"});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "vostrel-cli: no plugin files in " + (folder / "tree/Phone/R2").make_preferred().string() + "\n");
 
   const auto noSection = folder.write("plugins/NoSection.vrx", "Offset=00000020\r\n").string();
   struct Case {
@@ -796,8 +895,8 @@ TEST_F(CliPatch, LintPrintsOneLinePerFinding) {
   const auto missing = RunCli({"lint", good, (folder / "missing.vrx").string()});
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.out, "");
-  EXPECT_NE(missing.err.find("cannot read plugin file " + (folder / "missing.vrx").string() + ": no such file"),
-            std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("no such plugin file: " + (folder / "missing.vrx").string()), std::string::npos)
+      << missing.err;
 }
 
 }  // namespace

@@ -35,6 +35,22 @@ TEST(CheckChange, RefusesMalformedDataAndNothingElse) {
       {"offset with a prefix", "Offset=0x1A\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
       {"nine significant digits", "Offset=100012340\r\nSearchData=AB\r\nReplaceData=CD\r\n",
        ChangeFault::OffsetTooLong},
+      // An Offset that does not start with a hex digit would read as 0.
+      {"offset not a number", "Offset=G\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::OffsetNotHex},
+      {"offset with a minus sign", "Offset=-1\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::OffsetNotHex},
+      {"offset with a plus sign", "Offset=+1\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::OffsetNotHex},
+      {"offset after a dollar sign", "Offset=$1A\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::OffsetNotHex},
+      {"offset after a no-break space", "Offset=\xA0" "40\r\nSearchData=AB\r\nReplaceData=CD\r\n",
+       ChangeFault::OffsetNotHex},
+      {"a blank kept inside quotes", "Offset=\" 40\"\r\nSearchData=AB\r\nReplaceData=CD\r\n",
+       ChangeFault::OffsetNotHex},
+      {"offset not hex without data", "Offset=G\r\n", ChangeFault::OffsetNotHex},
+      // The reader takes blanks and quotes off first; lower case is hex.
+      {"blanks around the offset", "Offset =  40 \r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
+      {"offset in quotes", "Offset=\"40\"\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
+      {"offset in lower case", "Offset=ff\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
+      {"a blank and more digits", "Offset=0 12340\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
+      {"empty offset", "Offset=\r\nSearchData=AB\r\nReplaceData=CD\r\n", ChangeFault::None},
       {"typo in ReplaceData", "Offset=10\r\nSearchData=AABB\r\nReplaceData=GGHHXXYY\r\n", ChangeFault::ReplaceNotHex},
       {"odd ReplaceData", "Offset=10\r\nSearchData=AABB\r\nReplaceData=AABBC\r\n", ChangeFault::ReplaceOddLength},
       {"NUL in SearchData", "Offset=10\r\nSearchData=AABB\0CCDD\r\nReplaceData=11223344\r\n"s,
@@ -50,6 +66,7 @@ TEST(CheckChange, RefusesMalformedDataAndNothingElse) {
       {"odd ReplaceData without SearchData", "Offset=10\r\nReplaceData=ABC\r\n", ChangeFault::ReplaceOddLength},
       // Several faults: the offset comes first, then SearchData, then ReplaceData.
       {"every fault at once", "Offset=123456789\r\nSearchData=X\r\nReplaceData=\r\n", ChangeFault::OffsetTooLong},
+      {"offset not hex before the data", "Offset=G\r\nSearchData=X\r\nReplaceData=\r\n", ChangeFault::OffsetNotHex},
       {"SearchData before ReplaceData", "Offset=10\r\nSearchData=ABC\r\nReplaceData=G\r\n",
        ChangeFault::SearchOddLength},
       // A value cut at 2047 characters has odd length.
@@ -75,12 +92,14 @@ TEST(CheckChange, NumberedChangesAreCheckedByTheSameRule) {
 
 TEST(CheckChange, EachFaultHasWordsOfItsOwn) {
   std::set<std::string> words;
-  for (const ChangeFault fault : {ChangeFault::OffsetTooLong, ChangeFault::SearchNotHex, ChangeFault::SearchOddLength,
-                                  ChangeFault::ReplaceNotHex, ChangeFault::ReplaceOddLength, ChangeFault::ReplaceEmpty}) {
+  for (const ChangeFault fault : {ChangeFault::OffsetTooLong, ChangeFault::OffsetNotHex, ChangeFault::SearchNotHex,
+                                  ChangeFault::SearchOddLength, ChangeFault::ReplaceNotHex, ChangeFault::ReplaceOddLength,
+                                  ChangeFault::ReplaceEmpty}) {
     words.insert(std::string(FaultWords(fault)));
   }
-  EXPECT_EQ(words, (std::set<std::string>{"Offset over 8 digits", "SearchData not hex", "SearchData odd length",
-                                          "ReplaceData not hex", "ReplaceData odd length", "ReplaceData empty"}));
+  EXPECT_EQ(words, (std::set<std::string>{"Offset over 8 digits", "Offset not hex", "SearchData not hex",
+                                          "SearchData odd length", "ReplaceData not hex", "ReplaceData odd length",
+                                          "ReplaceData empty"}));
   EXPECT_EQ(FaultWords(ChangeFault::None), "");
 }
 
