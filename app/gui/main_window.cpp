@@ -92,8 +92,6 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   // Updates go to the catalogue's folder.
   m_serverList =
       new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", WindowFont(), this);
-  // The full update ends the program, as the menu's Выход does.
-  connect(m_serverList, &vostrel::ServerPluginList::quitRequested, this, &MainWindow::close);
   m_about = new vostrel::AboutBox(WindowFont(), this);
   m_splash = new vostrel::SplashWindow(this);
   m_splash->show();
@@ -259,13 +257,20 @@ void MainWindow::showHexViewer() { m_hexViewer->doShowStart(); }
 
 void MainWindow::exit() { close(); }
 
+// A full update ends the program, as the menu's Выход does, but only once
+// every box of it has been answered: closed earlier, the window would vanish
+// under them, and a box shown after the last window closed cancels the
+// program's end, leaving it running with no window.
 void MainWindow::showServerPluginList() {
   m_dialogs.setOwner(m_serverList);
-  m_serverList->open();
+  const bool end = m_serverList->open();
   m_dialogs.setOwner(this);
+  if (end) close();
 }
 
-void MainWindow::downloadPlugins() { m_serverList->fullUpdate(); }
+void MainWindow::downloadPlugins() {
+  if (m_serverList->fullUpdate()) close();
+}
 
 void MainWindow::showHelp() {
   if (!m_dialogs.askYesNo(Utf8(ui_text::kHelpText), Utf8(ui_text::kHelpCaption), vostrel::BoxIcon::None)) return;

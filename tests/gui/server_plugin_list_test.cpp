@@ -6,12 +6,16 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/gui/program.h"
+#include "app/gui/qt_dialogs.h"
 #include "tests/gui/window_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
@@ -101,6 +105,92 @@ TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram)
     }
     TearDown();
     dialogs.calls.clear();
+    QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
+  }
+}
+
+// Real message boxes, each answered (OK) once it shows; what they said and
+// whether the main window was on screen meanwhile are kept.
+class BoxAnswerer final : public QObject {
+ public:
+  struct Notice {
+    QString caption;
+    QString text;
+    bool mainWindowVisible;
+  };
+  explicit BoxAnswerer(const QWidget* const& mainWindow) : m_mainWindow(mainWindow) {
+    qApp->installEventFilter(this);
+  }
+  ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+  std::vector<Notice> notices;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) {
+      notices.push_back({box->windowTitle(), box->text(), m_mainWindow != nullptr && m_mainWindow->isVisible()});
+      QTimer::singleShot(0, box, &QMessageBox::accept);
+    }
+    return false;
+  }
+
+ private:
+  const QWidget* const& m_mainWindow;
+};
+
+// The program as it runs: its own event loop, real boxes. Once "Загрузить все"
+// has told its notices, with the main window on screen all the while, the
+// event loop ends by itself. A program that stays idle instead is ended by
+// the guard, with a code of its own.
+TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAnswered) {
+  constexpr int kStillRunning = 99;
+  const struct {
+    const char* name;
+    bool reachable;
+    Notices notices;
+  } cases[] = {
+      {"working server", true, {{"Update Info", kRestart}, {"Update info", kRestart}}},
+      {"unreachable server", false,
+       {{"Error", "Can't open URL!"}, {"Update info", kRestart}, {"Error", "Can't open URL!"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve({"K750/R1/a.vrx"});
+    QtDialogs boxes;
+    const QWidget* mainWindow = nullptr;
+    BoxAnswerer answerer(mainWindow);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
+    bool menuReturned = false;
+    bool mainVisibleAfterwards = true;
+
+    ::setenv("VOSTREL_UPDATE_BASE_URL", c.reachable ? base.c_str() : kUnreachable, 1);
+    const int code = RunVostrel({QStringLiteral("vostrel")}, boxes, program.path(), [&](MainWindow& w) {
+      mainWindow = &w;
+      ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+      QTimer::singleShot(0, &w, [&] {
+        ServerPluginList& list = w.serverPluginList();
+        QTimer::singleShot(0, &list, [&list] {
+          list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+        });
+        w.menuEntry(8)->trigger();
+        menuReturned = true;
+        mainVisibleAfterwards = w.isVisible();
+        guard.start(10000);
+      });
+    });
+    mainWindow = nullptr;
+
+    EXPECT_EQ(code, 0) << "the event loop ended by itself";
+    EXPECT_TRUE(menuReturned);
+    EXPECT_FALSE(mainVisibleAfterwards);
+    Notices told;
+    for (const BoxAnswerer::Notice& notice : answerer.notices) {
+      told.emplace_back(notice.caption, notice.text);
+      EXPECT_TRUE(notice.mainWindowVisible) << notice.caption.toStdString();
+    }
+    EXPECT_EQ(told, c.notices);
     QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
   }
 }

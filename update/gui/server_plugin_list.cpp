@@ -111,7 +111,8 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
   connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void ServerPluginList::open() {
+bool ServerPluginList::open() {
+  m_downloadedAll = false;
   setWindowModality(Qt::ApplicationModal);
   {
     QEventLoop loop;
@@ -122,6 +123,7 @@ void ServerPluginList::open() {
     loop.exec();
   }
   fetchTree();
+  return m_downloadedAll;
 }
 
 void ServerPluginList::hideEvent(QHideEvent* event) {
@@ -149,7 +151,7 @@ void ServerPluginList::showTree(const std::vector<TreeItem>& items) {
 
 std::vector<TreeItem> ServerPluginList::tree() const { return ItemsOf(*m_tree->invisibleRootItem()); }
 
-void ServerPluginList::fullUpdate() {
+bool ServerPluginList::fullUpdate() {
   QProgressDialog progress(isVisible() ? this : parentWidget());
   progress.setObjectName(QStringLiteral("updateProgress"));
   progress.setWindowTitle(Utf8(update_text::kProgressTitle));
@@ -185,7 +187,7 @@ void ServerPluginList::fullUpdate() {
   if (!summary.listFetched) {
     m_boxes.showMessage(ListFailureText(m_client.baseUrl() + "links.lst", summary.list), update_text::kError,
                         BoxIcon::None);
-    return;
+    return false;
   }
   if (const std::string report = UpdateReport(summary); !report.empty()) {
     // A cancel alone is news, not an error.
@@ -194,14 +196,14 @@ void ServerPluginList::fullUpdate() {
                         failed ? BoxIcon::Warning : BoxIcon::Information);
   }
   m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
-  emit quitRequested();
+  return true;
 }
 
 void ServerPluginList::downloadAll() {
-  fullUpdate();
+  (void)fullUpdate();  // the program ends whatever the update came to
+  m_downloadedAll = true;
   close();
   m_boxes.showMessage(update_text::kRestart, update_text::kWindowUpdateInfo, BoxIcon::None);
-  emit quitRequested();
 }
 
 }  // namespace vostrel
