@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -33,6 +34,7 @@
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
+#include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 #include "update/gui/server_plugin_list.h"
@@ -163,6 +165,8 @@ void MainWindow::buildControls() {
   }
   m_log->setPalette(logPalette);
   m_log->viewport()->installEventFilter(this);
+  m_log->installEventFilter(this);
+  MarkFocus(*m_log);
   connect(m_log, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { Guarded(m_dialogs, [&] { openLogLine(index.row()); }); });
 
@@ -375,6 +379,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {
       showLogMenu(mouse->globalPosition().toPoint());
+      return true;
+    }
+  }
+  // Enter opens the selected line as a double-click on it does.
+  if (watched == m_log && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      const QModelIndexList selected = m_log->selectionModel()->selectedIndexes();
+      const int row = selected.isEmpty() ? -1 : selected.first().row();
+      Guarded(m_dialogs, [&] { openLogLine(row); });
       return true;
     }
   }

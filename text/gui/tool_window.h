@@ -2,13 +2,15 @@
 // What every secondary window of the program shares (header only; any gui/
 // half may include it): a fixed tool window with only a close box, the
 // button-face background and the program's font (WindowFont). Closing hides it without
-// ending the program. Windows that start in the middle of the screen are put
-// there by MoveToScreenCentre.
+// ending the program; Escape closes it, as it closes a dialog. Windows that
+// start in the middle of the screen are put there by MoveToScreenCentre.
 
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QKeySequence>
 #include <QScreen>
+#include <QShortcut>
 #include <QString>
 #include <QWidget>
 
@@ -34,6 +36,10 @@ inline void SetUpToolWindow(QWidget& window, const QString& caption, const QFont
   window.setPalette(face);
   window.setAutoFillBackground(true);
   window.setFont(font);
+  // Whichever control has the focus: none of them uses Escape for itself.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
+  escape->setContext(Qt::WindowShortcut);
+  QObject::connect(escape, &QShortcut::activated, &window, &QWidget::close);
 }
 
 // Places a window of the given outer size in the middle of the primary screen

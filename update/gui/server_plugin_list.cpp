@@ -14,6 +14,7 @@
 
 #include "platform/file_reader.h"
 #include "text/cp1251.h"
+#include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 
@@ -91,6 +92,7 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setAutoFillBackground(true);
   m_tree->setBackgroundRole(QPalette::Base);
+  gui::MarkFocus(*m_tree);
   // The classic style draws the lines between items and the +/- buttons that
   // the other styles leave out.
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
