@@ -8,7 +8,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -247,6 +250,106 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
   }
 }
 
+// The progress window keeps one width whatever the URL; a URL too long for
+// it loses its middle, so that the server and the file name stay readable.
+TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) {
+  const std::string longName = "K750/R1/" + std::string(180, 'x') + "_end.vrx";
+  const std::vector<std::string> files = {"K750/R1/a.vrx", longName, "W800/R2/b.vrx", "K750/R1/" + std::string(60, 'y') + ".vrx"};
+  serve(files);
+  MainWindow& w = windowFor(base);
+  struct Seen {
+    QString text;
+    int width;
+    int labelWidth;
+    QFont font;
+  };
+  std::vector<Seen> seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+    if (progress == nullptr || !progress->isVisible()) return;
+    const QLabel* label = progress->findChild<QLabel*>();
+    if (seen.empty() || seen.back().text != label->text()) {
+      seen.push_back({label->text(), progress->width(), label->contentsRect().width(), label->font()});
+    }
+  });
+  poll.start(0);
+  w.menuEntry(9)->trigger();
+  poll.stop();
+
+  ASSERT_GE(seen.size(), files.size());
+  int steps = 0;
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.text.toStdString());
+    EXPECT_EQ(s.width, seen.front().width) << "one width for every URL";
+    const QStringList lines = s.text.split(QLatin1Char('\n'));
+    if (lines.size() != 2) continue;  // before the list: links.lst
+    ++steps;
+    const std::size_t done = lines[0].section(QLatin1Char(' '), 0, 0).toULong();
+    ASSERT_LT(done, files.size());
+    const QString url = QString::fromStdString(base + files[done]);
+    const QString shown = lines[1];
+    EXPECT_LE(QFontMetrics(s.font).horizontalAdvance(shown), s.labelWidth);
+    if (files[done].size() < 30) {
+      EXPECT_EQ(shown, url) << "a short URL is shown whole";
+    } else {
+      const qsizetype cut = shown.indexOf(QChar(0x2026));
+      ASSERT_GT(cut, 0) << "a long URL loses its middle";
+      EXPECT_TRUE(url.startsWith(shown.left(cut))) << shown.toStdString();
+      EXPECT_TRUE(url.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+      EXPECT_TRUE(shown.startsWith(QString::fromStdString(base.substr(0, 22)))) << "the server stays readable";
+      EXPECT_TRUE(shown.endsWith(QStringLiteral(".vrx"))) << "the file's end stays readable";
+    }
+  }
+  EXPECT_EQ(steps, static_cast<int>(files.size()));
+}
+
+// "Прервать" while a slow file is still coming: the window stays on screen,
+// with the file it waits for, until that file has ended; then the update stops.
+TEST_F(ServerPluginListTest, CancelKeepsTheProgressShownUntilTheCurrentFileHasCome) {
+  const std::vector<std::string> files = {"K750/R1/_slow_a.vrx", "K750/R1/b.vrx"};
+  serve(files);
+  MainWindow& w = windowFor(base);
+  const QString slowLine = QString::fromStdString("0 / 2\n" + base + files[0]);
+  bool clicked = false;
+  QElapsedTimer sinceSlowLine;
+  struct Seen {
+    bool visible;
+    QString text;
+  };
+  std::vector<Seen> afterClick;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+    if (progress == nullptr) return;
+    const QString text = progress->findChild<QLabel*>()->text();
+    if (clicked) {
+      afterClick.push_back({progress->isVisible(), text});
+    } else if (progress->isVisible() && text == slowLine && !sinceSlowLine.isValid()) {
+      sinceSlowLine.start();
+    } else if (sinceSlowLine.isValid() && sinceSlowLine.elapsed() > 500) {
+      // Well inside the file's five seconds: the download has begun.
+      auto* cancel = progress->findChild<QPushButton*>();
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->text(), QStringLiteral("Прервать"));
+      cancel->click();
+      clicked = true;
+    }
+  });
+  poll.start(0);
+  w.menuEntry(9)->trigger();
+  poll.stop();
+
+  ASSERT_TRUE(clicked);
+  ASSERT_FALSE(afterClick.empty()) << "the slow file was still coming";
+  for (const Seen& s : afterClick) {
+    EXPECT_TRUE(s.visible);
+    EXPECT_EQ(s.text, slowLine);
+  }
+  EXPECT_EQ(notices(), (Notices{{"Update Info", "Загрузка прервана. Загружено файлов: 1"}, {"Update Info", kRestart}}));
+  EXPECT_FALSE(QFile::exists(program.path(QStringLiteral("Plugins/K750/R1/b.vrx"))));
+}
+
 TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
   const std::vector<std::string> files = {"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/c.vrx", "W800/R2/d.vrx"};
   serve(files);
@@ -258,7 +361,7 @@ TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
     auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
     if (progress == nullptr || !progress->isVisible()) return;
     if (labels.empty() || labels.back() != progress->labelText()) labels.push_back(progress->labelText());
-    if (progress->value() == 2) progress->cancel();
+    if (progress->value() == 2) progress->findChild<QPushButton*>()->click();
   });
   poll.start(0);
   w.menuEntry(9)->trigger();

@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -42,6 +44,20 @@ std::vector<TreeItem> ItemsOf(const QTreeWidgetItem& parent) {
   }
   return items;
 }
+
+// The full update's progress. Escape and the close box ask to cancel, as
+// the button does, instead of hiding the window while a file is still coming.
+class UpdateProgressDialog final : public QProgressDialog {
+ public:
+  using QProgressDialog::QProgressDialog;
+
+ protected:
+  void reject() override { emit canceled(); }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    emit canceled();
+  }
+};
 
 }  // namespace
 
@@ -154,37 +170,55 @@ void ServerPluginList::showTree(const std::vector<TreeItem>& items) {
 std::vector<TreeItem> ServerPluginList::tree() const { return ItemsOf(*m_tree->invisibleRootItem()); }
 
 bool ServerPluginList::fullUpdate() {
-  QProgressDialog progress(isVisible() ? this : parentWidget());
+  UpdateProgressDialog progress(isVisible() ? this : parentWidget());
   progress.setObjectName(QStringLiteral("updateProgress"));
   progress.setWindowTitle(Utf8(update_text::kProgressTitle));
-  progress.setCancelButtonText(Utf8(update_text::kProgressCancel));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
   progress.setMinimumDuration(0);
-  progress.setMinimumWidth(360);
-  progress.setLabelText(Utf8(m_client.baseUrl() + "links.lst"));
+  // One width whatever the URL: the URL gives way instead.
+  progress.setFixedWidth(kProgressWidth);
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("updateProgressText"));
+  label->setAlignment(Qt::AlignCenter);
+  progress.setLabel(label);
+  // A cancel lets the current file end: the window stays as it is meanwhile,
+  // its button off. (QProgressDialog's own cancel would hide it at once and
+  // show it again for the next file.)
+  auto* cancel = new QPushButton(Utf8(update_text::kProgressCancel));
+  cancel->setObjectName(QStringLiteral("updateProgressCancel"));
+  progress.setCancelButton(cancel);
+  // The dialog made this connection by name; it is taken off by name.
+  QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+  bool cancelled = false;
+  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancelled, cancel] {
+    cancelled = true;
+    cancel->setEnabled(false);
+  });
   progress.show();
+  const auto showText = [&progress, label](const QString& first, const std::string& url) {
+    progress.setLabelText(first + label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
+                                                                 label->contentsRect().width()));
+  };
+  showText(QString(), m_client.baseUrl() + "links.lst");
   QCoreApplication::processEvents();
 
-  // Repaints and the cancel button are served between files.
-  m_client.beforeLine = [&progress](const UpdateProgress& step) {
-    progress.setLabelText(QStringLiteral("%1 / %2\n%3")
-                              .arg(step.done)
-                              .arg(step.total)
-                              .arg(Utf8(Cp1251ToUtf8(step.url))));
-    // Last: a modal dialog serves events in setValue, and paints the label set.
+  m_client.beforeLine = [&](const UpdateProgress& step) {
+    if (cancelled) return false;
+    showText(QStringLiteral("%1 / %2\n").arg(step.done).arg(step.total), step.url);
     progress.setMaximum(static_cast<int>(step.total));
+    // Last: a modal dialog serves events in setValue, and paints the label set.
     progress.setValue(static_cast<int>(step.done));
     QCoreApplication::processEvents();
-    return !progress.wasCanceled();
+    return !cancelled;
   };
-  // A slow file does not freeze the dialog; a cancel still waits for its end.
+  // A slow file does not freeze the window; a cancel still waits for its end.
   m_client.whileFetching = [] { QCoreApplication::processEvents(); };
   const UpdateSummary summary = m_client.fullUpdate();
   m_client.beforeLine = nullptr;
   m_client.whileFetching = nullptr;
-  progress.close();
+  progress.hide();
 
   if (!summary.listFetched) {
     m_boxes.showMessage(ListFailureText(m_client.baseUrl() + "links.lst", summary.list), update_text::kError,

@@ -54,6 +54,8 @@ class ServerPluginList final : public QWidget {
   // A tool window's frame under Windows' classic look.
   static constexpr int kFrameBorder = 3;
   static constexpr int kTitleBar = 16;
+  // The full update's progress window.
+  static constexpr int kProgressWidth = 420;
 
   // Files go under `pluginsFolder`; web.lst is kept there as well.
   ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std::filesystem::path pluginsFolder, const QFont& font,
