@@ -101,6 +101,8 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   wirePatcher();
   applyLayout();
   MoveToScreenCentre(*this, kWidth, kHeight);
+  // Shown, and grown for the plugin details, the window stays on the screen.
+  new ScreenKeeper(*this);
   m_dialogs.setOwner(this);
 
   m_hotkeys = new Hotkeys(this);
