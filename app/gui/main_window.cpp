@@ -109,10 +109,12 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   m_hotkeys->onKey = [this](Hotkeys::Key key) { hotkey(key); };
 
   constexpr int kSplashStep = 1000;
-  m_splashFadeTimer.setSingleShot(true);
-  m_splashFadeTimer.setInterval(kSplashStep);
-  m_splashCloseTimer.setSingleShot(true);
-  m_splashCloseTimer.setInterval(kSplashStep);
+  // Precise: a coarse timer may fire up to 5 % early, the fade before its second.
+  for (QTimer* timer : {&m_splashFadeTimer, &m_splashCloseTimer}) {
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    timer->setInterval(kSplashStep);
+  }
   connect(&m_splashFadeTimer, &QTimer::timeout, this, [this] {
     m_splash->fadeOut();
     m_splashCloseTimer.start();
