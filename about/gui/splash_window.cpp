@@ -40,6 +40,7 @@ SplashWindow::SplashWindow(QWidget* parent)
   m_picture = QImage(QString::fromLatin1(kPicture));
   setMask(SplashShape(m_picture));
   gui::MoveToScreenCentre(*this, kWidth, kHeight);
+  new gui::ScreenKeeper(*this);
 
   m_fadeTimer.setInterval(SplashFade::kStepMilliseconds);
   connect(&m_fadeTimer, &QTimer::timeout, this, &SplashWindow::step);

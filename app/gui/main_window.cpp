@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -33,6 +34,7 @@
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "text/cp1251.h"
+#include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 #include "update/gui/server_plugin_list.h"
@@ -92,8 +94,6 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   // Updates go to the catalogue's folder.
   m_serverList =
       new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", WindowFont(), this);
-  // The full update ends the program, as the menu's Выход does.
-  connect(m_serverList, &vostrel::ServerPluginList::quitRequested, this, &MainWindow::close);
   m_about = new vostrel::AboutBox(WindowFont(), this);
   m_splash = new vostrel::SplashWindow(this);
   m_splash->show();
@@ -101,16 +101,20 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   wirePatcher();
   applyLayout();
   MoveToScreenCentre(*this, kWidth, kHeight);
+  // Shown, and grown for the plugin details, the window stays on the screen.
+  new ScreenKeeper(*this);
   m_dialogs.setOwner(this);
 
   m_hotkeys = new Hotkeys(this);
   m_hotkeys->onKey = [this](Hotkeys::Key key) { hotkey(key); };
 
   constexpr int kSplashStep = 1000;
-  m_splashFadeTimer.setSingleShot(true);
-  m_splashFadeTimer.setInterval(kSplashStep);
-  m_splashCloseTimer.setSingleShot(true);
-  m_splashCloseTimer.setInterval(kSplashStep);
+  // Precise: a coarse timer may fire up to 5 % early, the fade before its second.
+  for (QTimer* timer : {&m_splashFadeTimer, &m_splashCloseTimer}) {
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    timer->setInterval(kSplashStep);
+  }
   connect(&m_splashFadeTimer, &QTimer::timeout, this, [this] {
     m_splash->fadeOut();
     m_splashCloseTimer.start();
@@ -165,6 +169,8 @@ void MainWindow::buildControls() {
   }
   m_log->setPalette(logPalette);
   m_log->viewport()->installEventFilter(this);
+  m_log->installEventFilter(this);
+  MarkFocus(*m_log);
   connect(m_log, &QListView::doubleClicked, this,
           [this](const QModelIndex& index) { Guarded(m_dialogs, [&] { openLogLine(index.row()); }); });
 
@@ -259,13 +265,20 @@ void MainWindow::showHexViewer() { m_hexViewer->doShowStart(); }
 
 void MainWindow::exit() { close(); }
 
+// A full update ends the program, as the menu's Выход does, but only once
+// every box of it has been answered: closed earlier, the window would vanish
+// under them, and a box shown after the last window closed cancels the
+// program's end, leaving it running with no window.
 void MainWindow::showServerPluginList() {
   m_dialogs.setOwner(m_serverList);
-  m_serverList->open();
+  const bool end = m_serverList->open();
   m_dialogs.setOwner(this);
+  if (end) close();
 }
 
-void MainWindow::downloadPlugins() { m_serverList->fullUpdate(); }
+void MainWindow::downloadPlugins() {
+  if (m_serverList->fullUpdate()) close();
+}
 
 void MainWindow::showHelp() {
   if (!m_dialogs.askYesNo(Utf8(ui_text::kHelpText), Utf8(ui_text::kHelpCaption), vostrel::BoxIcon::None)) return;
@@ -370,6 +383,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::RightButton) {
       showLogMenu(mouse->globalPosition().toPoint());
+      return true;
+    }
+  }
+  // Enter opens the selected line as a double-click on it does.
+  if (watched == m_log && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      const QModelIndexList selected = m_log->selectionModel()->selectedIndexes();
+      const int row = selected.isEmpty() ? -1 : selected.first().row();
+      Guarded(m_dialogs, [&] { openLogLine(row); });
       return true;
     }
   }

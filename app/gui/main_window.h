@@ -147,7 +147,7 @@ class MainWindow final : public QMainWindow {
   void save();
   void exit();
   void showServerPluginList();
-  // The full update; the program closes after its restart notice.
+  // The full update; the program closes once its restart notice is answered.
   void downloadPlugins();
   // The help box; Yes opens the plugin editor.
   void showHelp();

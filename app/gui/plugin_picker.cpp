@@ -11,6 +11,7 @@
 #include "app/gui/guarded.h"
 #include "app/gui/plugin_table.h"
 #include "catalogue/plugin_catalogue.h"
+#include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 
 namespace vostrel::gui {
@@ -68,6 +69,7 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   m_pluginTable->setSelectionBehavior(QAbstractItemView::SelectRows);
   m_pluginTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_pluginTable->raise();
+  MarkFocus(*m_pluginTable);
   connect(m_pluginTable, &QTreeWidget::itemSelectionChanged, this, [this] {
     const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
     if (!selected.isEmpty()) rowSelected(m_pluginTable->indexOfTopLevelItem(selected.first()));
@@ -90,6 +92,8 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   labels->adjustSize();
   m_infoPanel->setWidget(labels);
   m_infoPanel->hide();
+  MarkFocus(*m_infoPanel);
+  updateTabStop();
 
   m_catalogue.phones = [this](const std::string& name) {
     m_phoneList->addItem(Utf8(name), QByteArray::fromStdString(name));
@@ -100,6 +104,7 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   };
   m_catalogue.onEndSearchRev = [this](std::int64_t) {
     m_listingRevisions = false;
+    updateTabStop();
     revisionShown();
   };
   m_catalogue.PlugssList = [this](const vostrel::PluginRow& row) { m_newRows.append(PluginTable::NewRow(row)); };
@@ -121,9 +126,15 @@ void PluginPicker::phoneChosen(int item) {
     m_revisionTabs->removeTab(0);
     delete page;
   }
+  updateTabStop();
   // The listing ends with onEndSearchRev, which shows the first revision.
   m_catalogue.Revision("\\" + phone);
   m_listingRevisions = false;
+}
+
+void PluginPicker::updateTabStop() {
+  // A tab bar without tabs has nothing to show the focus on.
+  m_revisionTabs->tabBar()->setFocusPolicy(m_revisionTabs->count() > 0 ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void PluginPicker::revisionShown() {

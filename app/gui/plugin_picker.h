@@ -58,6 +58,8 @@ class PluginPicker final : public QObject {
 
  private:
   void rowSelected(int row);
+  // The revision tab bar is a Tab stop while it has tabs.
+  void updateTabStop();
 
   vostrel::PluginCatalogue& m_catalogue;
   vostrel::MessageBoxes& m_boxes;

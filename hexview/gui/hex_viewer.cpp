@@ -9,6 +9,7 @@
 
 #include "hexview/gui/hex_pane.h"
 #include "hexview/gui/hex_scroll_bar.h"
+#include "text/gui/tool_window.h"
 #include "text/hex.h"
 
 namespace vostrel {
@@ -64,19 +65,13 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
 }  // namespace
 
 HexViewer::HexViewer(FirmwareImage& image, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(parent, gui::kToolWindowFlags),
       m_image(image),
       m_view(image) {
   setObjectName(QStringLiteral("hexViewer"));
-  setWindowTitle(QStringLiteral("Hex Viewer"));
-  // Closing hides the window; it must not end the program.
-  setAttribute(Qt::WA_QuitOnClose, false);
-
-  QPalette face = palette();
-  face.setColor(QPalette::Window, face.color(QPalette::Button));
-  setPalette(face);
-  setAutoFillBackground(true);
-  setFont(CellFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")}, kWindowCell, QFont::Normal));
+  gui::SetUpToolWindow(
+      *this, QStringLiteral("Hex Viewer"),
+      CellFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans")}, kWindowCell, QFont::Normal));
 
   m_fonts.offset = CellFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}, kOffsetCell, QFont::Normal);
   // Arial Black has no free metric twin: the heaviest Arial-like face stands in.

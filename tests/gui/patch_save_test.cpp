@@ -332,38 +332,62 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
       << "firmware.bin, the old file and the pipe";
 }
 
-TEST_F(PatchTest, DoubleClickOnAResultLine) {
+TEST_F(PatchTest, DoubleClickOrEnterOnAResultLine) {
   prepare();
   window().patch();
   auto* log = find<QListView>("messageLog");
   vostrel::HexViewer& viewer = window().hexViewer();
   const auto status = [&](const char* name) { return viewer.findChild<QLabel*>(QString::fromLatin1(name))->text(); };
 
-  // What a double-click on each line does: the box, the hex viewer or nothing.
-  for (int row = 0; row < log->model()->rowCount(); ++row) {
-    const QString line = logLines().at(row);
-    SCOPED_TRACE(line.toStdString());
-    dialogs.calls.clear();
-    viewer.doHide();
-    const QModelIndex index = log->model()->index(row, 0);
-    log->scrollTo(index);
-    // A double-click as the system delivers it: a click, then the second press.
-    const QPoint where = log->visualRect(index).center();
-    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, where);
-    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, where);
-    const bool outside = line.endsWith(QStringLiteral(" ... No such offset"));
-    const bool result = line.startsWith(QLatin1Char('h')) && !outside;
-    ASSERT_EQ(dialogs.calls.size(), outside ? 1u : 0u);
-    if (outside) {
-      EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("Размер файла меньше искомого смещения"));
-      EXPECT_EQ(dialogs.calls[0].title, QStringLiteral(" "));
-      EXPECT_EQ(dialogs.calls[0].icon, vostrel::BoxIcon::Information);
-    }
-    EXPECT_EQ(viewer.isVisible(), result);
-    if (result) {
-      EXPECT_EQ(status("statusStart"), QStringLiteral("Block start: ") + line.mid(1, 8));
-      const bool notFound = line.endsWith(QStringLiteral(" ... Not Found"));
-      EXPECT_EQ(status("statusPatched"), QStringLiteral("Patched: ") + (notFound ? "No" : "Yes"));
+  // Enter on the selected line does what a double-click on it does.
+  const struct {
+    const char* name;
+    std::function<void(const QModelIndex&)> act;
+  } gestures[] = {
+      {"double-click",
+       [&](const QModelIndex& index) {
+         // As the system delivers it: a click, then the second press.
+         const QPoint where = log->visualRect(index).center();
+         QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, where);
+         QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, where);
+       }},
+      {"Return",
+       [&](const QModelIndex& index) {
+         log->setFocus();
+         log->setCurrentIndex(index);
+         QTest::keyClick(log, Qt::Key_Return);
+       }},
+      {"keypad Enter",
+       [&](const QModelIndex& index) {
+         log->setFocus();
+         log->setCurrentIndex(index);
+         QTest::keyClick(log, Qt::Key_Enter, Qt::KeypadModifier);
+       }},
+  };
+  // What each line does: the box, the hex viewer or nothing.
+  for (const auto& gesture : gestures) {
+    for (int row = 0; row < log->model()->rowCount(); ++row) {
+      const QString line = logLines().at(row);
+      SCOPED_TRACE(std::string(gesture.name) + ": " + line.toStdString());
+      dialogs.calls.clear();
+      viewer.doHide();
+      const QModelIndex index = log->model()->index(row, 0);
+      log->scrollTo(index);
+      gesture.act(index);
+      const bool outside = line.endsWith(QStringLiteral(" ... No such offset"));
+      const bool result = line.startsWith(QLatin1Char('h')) && !outside;
+      ASSERT_EQ(dialogs.calls.size(), outside ? 1u : 0u);
+      if (outside) {
+        EXPECT_EQ(dialogs.calls[0].text, QStringLiteral("Размер файла меньше искомого смещения"));
+        EXPECT_EQ(dialogs.calls[0].title, QStringLiteral(" "));
+        EXPECT_EQ(dialogs.calls[0].icon, vostrel::BoxIcon::Information);
+      }
+      EXPECT_EQ(viewer.isVisible(), result);
+      if (result) {
+        EXPECT_EQ(status("statusStart"), QStringLiteral("Block start: ") + line.mid(1, 8));
+        const bool notFound = line.endsWith(QStringLiteral(" ... Not Found"));
+        EXPECT_EQ(status("statusPatched"), QStringLiteral("Patched: ") + (notFound ? "No" : "Yes"));
+      }
     }
   }
   // A new firmware file hides the viewer.

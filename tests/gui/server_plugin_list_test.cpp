@@ -6,12 +6,19 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/gui/program.h"
+#include "app/gui/qt_dialogs.h"
 #include "tests/gui/window_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
@@ -105,6 +112,92 @@ TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram)
   }
 }
 
+// Real message boxes, each answered (OK) once it shows; what they said and
+// whether the main window was on screen meanwhile are kept.
+class BoxAnswerer final : public QObject {
+ public:
+  struct Notice {
+    QString caption;
+    QString text;
+    bool mainWindowVisible;
+  };
+  explicit BoxAnswerer(const QWidget* const& mainWindow) : m_mainWindow(mainWindow) {
+    qApp->installEventFilter(this);
+  }
+  ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+  std::vector<Notice> notices;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = qobject_cast<QMessageBox*>(watched);
+    if (box != nullptr && event->type() == QEvent::Show) {
+      notices.push_back({box->windowTitle(), box->text(), m_mainWindow != nullptr && m_mainWindow->isVisible()});
+      QTimer::singleShot(0, box, &QMessageBox::accept);
+    }
+    return false;
+  }
+
+ private:
+  const QWidget* const& m_mainWindow;
+};
+
+// The program as it runs: its own event loop, real boxes. Once "Загрузить все"
+// has told its notices, with the main window on screen all the while, the
+// event loop ends by itself. A program that stays idle instead is ended by
+// the guard, with a code of its own.
+TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAnswered) {
+  constexpr int kStillRunning = 99;
+  const struct {
+    const char* name;
+    bool reachable;
+    Notices notices;
+  } cases[] = {
+      {"working server", true, {{"Update Info", kRestart}, {"Update info", kRestart}}},
+      {"unreachable server", false,
+       {{"Error", "Can't open URL!"}, {"Update info", kRestart}, {"Error", "Can't open URL!"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve({"K750/R1/a.vrx"});
+    QtDialogs boxes;
+    const QWidget* mainWindow = nullptr;
+    BoxAnswerer answerer(mainWindow);
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kStillRunning); });
+    bool menuReturned = false;
+    bool mainVisibleAfterwards = true;
+
+    ::setenv("VOSTREL_UPDATE_BASE_URL", c.reachable ? base.c_str() : kUnreachable, 1);
+    const int code = RunVostrel({QStringLiteral("vostrel")}, boxes, program.path(), [&](MainWindow& w) {
+      mainWindow = &w;
+      ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+      QTimer::singleShot(0, &w, [&] {
+        ServerPluginList& list = w.serverPluginList();
+        QTimer::singleShot(0, &list, [&list] {
+          list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+        });
+        w.menuEntry(8)->trigger();
+        menuReturned = true;
+        mainVisibleAfterwards = w.isVisible();
+        guard.start(10000);
+      });
+    });
+    mainWindow = nullptr;
+
+    EXPECT_EQ(code, 0) << "the event loop ended by itself";
+    EXPECT_TRUE(menuReturned);
+    EXPECT_FALSE(mainVisibleAfterwards);
+    Notices told;
+    for (const BoxAnswerer::Notice& notice : answerer.notices) {
+      told.emplace_back(notice.caption, notice.text);
+      EXPECT_TRUE(notice.mainWindowVisible) << notice.caption.toStdString();
+    }
+    EXPECT_EQ(told, c.notices);
+    QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
+  }
+}
+
 TEST_F(ServerPluginListTest, FirstOpeningIsEmptyTheSecondShowsTheFetchedTree) {
   serve({});
   MainWindow& w = windowFor(base);
@@ -157,6 +250,106 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
   }
 }
 
+// The progress window keeps one width whatever the URL; a URL too long for
+// it loses its middle, so that the server and the file name stay readable.
+TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) {
+  const std::string longName = "K750/R1/" + std::string(180, 'x') + "_end.vrx";
+  const std::vector<std::string> files = {"K750/R1/a.vrx", longName, "W800/R2/b.vrx", "K750/R1/" + std::string(60, 'y') + ".vrx"};
+  serve(files);
+  MainWindow& w = windowFor(base);
+  struct Seen {
+    QString text;
+    int width;
+    int labelWidth;
+    QFont font;
+  };
+  std::vector<Seen> seen;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+    if (progress == nullptr || !progress->isVisible()) return;
+    const QLabel* label = progress->findChild<QLabel*>();
+    if (seen.empty() || seen.back().text != label->text()) {
+      seen.push_back({label->text(), progress->width(), label->contentsRect().width(), label->font()});
+    }
+  });
+  poll.start(0);
+  w.menuEntry(9)->trigger();
+  poll.stop();
+
+  ASSERT_GE(seen.size(), files.size());
+  int steps = 0;
+  for (const Seen& s : seen) {
+    SCOPED_TRACE(s.text.toStdString());
+    EXPECT_EQ(s.width, seen.front().width) << "one width for every URL";
+    const QStringList lines = s.text.split(QLatin1Char('\n'));
+    if (lines.size() != 2) continue;  // before the list: links.lst
+    ++steps;
+    const std::size_t done = lines[0].section(QLatin1Char(' '), 0, 0).toULong();
+    ASSERT_LT(done, files.size());
+    const QString url = QString::fromStdString(base + files[done]);
+    const QString shown = lines[1];
+    EXPECT_LE(QFontMetrics(s.font).horizontalAdvance(shown), s.labelWidth);
+    if (files[done].size() < 30) {
+      EXPECT_EQ(shown, url) << "a short URL is shown whole";
+    } else {
+      const qsizetype cut = shown.indexOf(QChar(0x2026));
+      ASSERT_GT(cut, 0) << "a long URL loses its middle";
+      EXPECT_TRUE(url.startsWith(shown.left(cut))) << shown.toStdString();
+      EXPECT_TRUE(url.endsWith(shown.mid(cut + 1))) << shown.toStdString();
+      EXPECT_TRUE(shown.startsWith(QString::fromStdString(base.substr(0, 22)))) << "the server stays readable";
+      EXPECT_TRUE(shown.endsWith(QStringLiteral(".vrx"))) << "the file's end stays readable";
+    }
+  }
+  EXPECT_EQ(steps, static_cast<int>(files.size()));
+}
+
+// "Прервать" while a slow file is still coming: the window stays on screen,
+// with the file it waits for, until that file has ended; then the update stops.
+TEST_F(ServerPluginListTest, CancelKeepsTheProgressShownUntilTheCurrentFileHasCome) {
+  const std::vector<std::string> files = {"K750/R1/_slow_a.vrx", "K750/R1/b.vrx"};
+  serve(files);
+  MainWindow& w = windowFor(base);
+  const QString slowLine = QString::fromStdString("0 / 2\n" + base + files[0]);
+  bool clicked = false;
+  QElapsedTimer sinceSlowLine;
+  struct Seen {
+    bool visible;
+    QString text;
+  };
+  std::vector<Seen> afterClick;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+    if (progress == nullptr) return;
+    const QString text = progress->findChild<QLabel*>()->text();
+    if (clicked) {
+      afterClick.push_back({progress->isVisible(), text});
+    } else if (progress->isVisible() && text == slowLine && !sinceSlowLine.isValid()) {
+      sinceSlowLine.start();
+    } else if (sinceSlowLine.isValid() && sinceSlowLine.elapsed() > 500) {
+      // Well inside the file's five seconds: the download has begun.
+      auto* cancel = progress->findChild<QPushButton*>();
+      ASSERT_NE(cancel, nullptr);
+      EXPECT_EQ(cancel->text(), QStringLiteral("Прервать"));
+      cancel->click();
+      clicked = true;
+    }
+  });
+  poll.start(0);
+  w.menuEntry(9)->trigger();
+  poll.stop();
+
+  ASSERT_TRUE(clicked);
+  ASSERT_FALSE(afterClick.empty()) << "the slow file was still coming";
+  for (const Seen& s : afterClick) {
+    EXPECT_TRUE(s.visible);
+    EXPECT_EQ(s.text, slowLine);
+  }
+  EXPECT_EQ(notices(), (Notices{{"Update Info", "Загрузка прервана. Загружено файлов: 1"}, {"Update Info", kRestart}}));
+  EXPECT_FALSE(QFile::exists(program.path(QStringLiteral("Plugins/K750/R1/b.vrx"))));
+}
+
 TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
   const std::vector<std::string> files = {"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/c.vrx", "W800/R2/d.vrx"};
   serve(files);
@@ -168,7 +361,7 @@ TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
     auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
     if (progress == nullptr || !progress->isVisible()) return;
     if (labels.empty() || labels.back() != progress->labelText()) labels.push_back(progress->labelText());
-    if (progress->value() == 2) progress->cancel();
+    if (progress->value() == 2) progress->findChild<QPushButton*>()->click();
   });
   poll.start(0);
   w.menuEntry(9)->trigger();

@@ -2,10 +2,12 @@
 
 #include <utility>
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStyle>
@@ -14,6 +16,7 @@
 
 #include "platform/file_reader.h"
 #include "text/cp1251.h"
+#include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 
@@ -41,6 +44,20 @@ std::vector<TreeItem> ItemsOf(const QTreeWidgetItem& parent) {
   }
   return items;
 }
+
+// The full update's progress. Escape and the close box ask to cancel, as
+// the button does, instead of hiding the window while a file is still coming.
+class UpdateProgressDialog final : public QProgressDialog {
+ public:
+  using QProgressDialog::QProgressDialog;
+
+ protected:
+  void reject() override { emit canceled(); }
+  void closeEvent(QCloseEvent* event) override {
+    event->ignore();
+    emit canceled();
+  }
+};
 
 }  // namespace
 
@@ -91,6 +108,7 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
   m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
   m_tree->setAutoFillBackground(true);
   m_tree->setBackgroundRole(QPalette::Base);
+  gui::MarkFocus(*m_tree);
   // The classic style draws the lines between items and the +/- buttons that
   // the other styles leave out.
   if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
@@ -111,7 +129,8 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
   connect(m_cancel, &QPushButton::clicked, this, &QWidget::close);
 }
 
-void ServerPluginList::open() {
+bool ServerPluginList::open() {
+  m_downloadedAll = false;
   setWindowModality(Qt::ApplicationModal);
   {
     QEventLoop loop;
@@ -122,6 +141,7 @@ void ServerPluginList::open() {
     loop.exec();
   }
   fetchTree();
+  return m_downloadedAll;
 }
 
 void ServerPluginList::hideEvent(QHideEvent* event) {
@@ -149,43 +169,61 @@ void ServerPluginList::showTree(const std::vector<TreeItem>& items) {
 
 std::vector<TreeItem> ServerPluginList::tree() const { return ItemsOf(*m_tree->invisibleRootItem()); }
 
-void ServerPluginList::fullUpdate() {
-  QProgressDialog progress(isVisible() ? this : parentWidget());
+bool ServerPluginList::fullUpdate() {
+  UpdateProgressDialog progress(isVisible() ? this : parentWidget());
   progress.setObjectName(QStringLiteral("updateProgress"));
   progress.setWindowTitle(Utf8(update_text::kProgressTitle));
-  progress.setCancelButtonText(Utf8(update_text::kProgressCancel));
   progress.setWindowModality(Qt::ApplicationModal);
   progress.setAutoClose(false);
   progress.setAutoReset(false);
   progress.setMinimumDuration(0);
-  progress.setMinimumWidth(360);
-  progress.setLabelText(Utf8(m_client.baseUrl() + "links.lst"));
+  // One width whatever the URL: the URL gives way instead.
+  progress.setFixedWidth(kProgressWidth);
+  auto* label = new QLabel;
+  label->setObjectName(QStringLiteral("updateProgressText"));
+  label->setAlignment(Qt::AlignCenter);
+  progress.setLabel(label);
+  // A cancel lets the current file end: the window stays as it is meanwhile,
+  // its button off. (QProgressDialog's own cancel would hide it at once and
+  // show it again for the next file.)
+  auto* cancel = new QPushButton(Utf8(update_text::kProgressCancel));
+  cancel->setObjectName(QStringLiteral("updateProgressCancel"));
+  progress.setCancelButton(cancel);
+  // The dialog made this connection by name; it is taken off by name.
+  QObject::disconnect(&progress, SIGNAL(canceled()), &progress, SLOT(cancel()));
+  bool cancelled = false;
+  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancelled, cancel] {
+    cancelled = true;
+    cancel->setEnabled(false);
+  });
   progress.show();
+  const auto showText = [&progress, label](const QString& first, const std::string& url) {
+    progress.setLabelText(first + label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
+                                                                 label->contentsRect().width()));
+  };
+  showText(QString(), m_client.baseUrl() + "links.lst");
   QCoreApplication::processEvents();
 
-  // Repaints and the cancel button are served between files.
-  m_client.beforeLine = [&progress](const UpdateProgress& step) {
-    progress.setLabelText(QStringLiteral("%1 / %2\n%3")
-                              .arg(step.done)
-                              .arg(step.total)
-                              .arg(Utf8(Cp1251ToUtf8(step.url))));
-    // Last: a modal dialog serves events in setValue, and paints the label set.
+  m_client.beforeLine = [&](const UpdateProgress& step) {
+    if (cancelled) return false;
+    showText(QStringLiteral("%1 / %2\n").arg(step.done).arg(step.total), step.url);
     progress.setMaximum(static_cast<int>(step.total));
+    // Last: a modal dialog serves events in setValue, and paints the label set.
     progress.setValue(static_cast<int>(step.done));
     QCoreApplication::processEvents();
-    return !progress.wasCanceled();
+    return !cancelled;
   };
-  // A slow file does not freeze the dialog; a cancel still waits for its end.
+  // A slow file does not freeze the window; a cancel still waits for its end.
   m_client.whileFetching = [] { QCoreApplication::processEvents(); };
   const UpdateSummary summary = m_client.fullUpdate();
   m_client.beforeLine = nullptr;
   m_client.whileFetching = nullptr;
-  progress.close();
+  progress.hide();
 
   if (!summary.listFetched) {
     m_boxes.showMessage(ListFailureText(m_client.baseUrl() + "links.lst", summary.list), update_text::kError,
                         BoxIcon::None);
-    return;
+    return false;
   }
   if (const std::string report = UpdateReport(summary); !report.empty()) {
     // A cancel alone is news, not an error.
@@ -194,14 +232,14 @@ void ServerPluginList::fullUpdate() {
                         failed ? BoxIcon::Warning : BoxIcon::Information);
   }
   m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
-  emit quitRequested();
+  return true;
 }
 
 void ServerPluginList::downloadAll() {
-  fullUpdate();
+  (void)fullUpdate();  // the program ends whatever the update came to
+  m_downloadedAll = true;
   close();
   m_boxes.showMessage(update_text::kRestart, update_text::kWindowUpdateInfo, BoxIcon::None);
-  emit quitRequested();
 }
 
 }  // namespace vostrel

@@ -9,8 +9,10 @@
 //
 // The full update shows its progress (files done of total, the current file)
 // and can be cancelled after the current file. Its failures are told in one
-// box at the end; then the restart notice follows and the window asks the
-// program to quit (quitRequested).
+// box at the end; then the restart notice follows, and the caller is told
+// that the program is to end. The caller ends it once the call has returned:
+// a window closed while a box is still to come would leave the program
+// running without a window.
 
 #include <filesystem>
 #include <string>
@@ -52,21 +54,24 @@ class ServerPluginList final : public QWidget {
   // A tool window's frame under Windows' classic look.
   static constexpr int kFrameBorder = 3;
   static constexpr int kTitleBar = 16;
+  // The full update's progress window.
+  static constexpr int kProgressWidth = 420;
 
   // Files go under `pluginsFolder`; web.lst is kept there as well.
   ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std::filesystem::path pluginsFolder, const QFont& font,
                    QWidget* parent = nullptr);
 
   // Shows the window modally; returns once it has closed and web.lst has
-  // been fetched (and the tree rebuilt when that worked).
-  void open();
+  // been fetched (and the tree rebuilt when that worked). True when
+  // "Загрузить все" ran: the program is to end.
+  [[nodiscard]] bool open();
 
   // The full update with its progress, its failures in one box, then the
-  // restart notice and quitRequested. When links.lst cannot be fetched only
-  // its error is shown.
-  void fullUpdate();
+  // restart notice; true then: the program is to end. When links.lst cannot
+  // be fetched only its error is shown, and the answer is false.
+  [[nodiscard]] bool fullUpdate();
   // "Загрузить все": the full update, the window closed, its own restart
-  // notice and quitRequested, whatever the update came to.
+  // notice, whatever the update came to; open() then answers true.
   void downloadAll();
 
   // The tree shown, as items.
@@ -75,7 +80,6 @@ class ServerPluginList final : public QWidget {
 
  signals:
   void hidden();
-  void quitRequested();
 
  protected:
   void hideEvent(QHideEvent* event) override;
@@ -90,6 +94,7 @@ class ServerPluginList final : public QWidget {
   QTreeWidget* m_tree = nullptr;
   QPushButton* m_downloadAll = nullptr;
   QPushButton* m_cancel = nullptr;
+  bool m_downloadedAll = false;  // "Загрузить все" ran during this opening
 };
 
 // The text of a failed fetch of a list: the two messages of old for no
