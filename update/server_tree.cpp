@@ -33,7 +33,8 @@ std::vector<TreeItem> BuildServerTree(std::string_view bytes) {
   std::vector<std::size_t> parent;
   std::vector<std::size_t> last;
   bool added = false;
-  for (const std::string& line : SplitListLines(bytes)) {
+  ListLineReader reader(bytes);
+  for (std::string_view line; reader.next(line);) {
     if (line == "(") {
       if (added) parent = last;
     } else if (line == ")") {

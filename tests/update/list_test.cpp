@@ -34,6 +34,12 @@ TEST(ListLines, EndAtCrWithOneLfAndStopAtNul) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SplitListLines(c.bytes), c.lines);
+    // The reader that walks a list without copying it gives the same lines.
+    Lines read;
+    ListLineReader reader(c.bytes);
+    for (std::string_view line; reader.next(line);) read.emplace_back(line);
+    EXPECT_EQ(read, c.lines);
+    EXPECT_EQ(CountListLines(c.bytes), c.lines.size());
   }
   EXPECT_EQ(JoinListLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
@@ -76,16 +82,59 @@ TEST(ServerTree, LinesOfATreeReadBackAsTheTree) {
 }
 
 TEST(ServerNames, RefusedNames) {
-  const char* const refused[] = {"",      ".",         "..",     "a/b",     "a\\b",    "C:",    "c:x",
-                                 "a\x01", "tab\there", "a\x7F",  "CON",     "con.vrx", "Nul",   "nul.tar.gz",
-                                 "COM1",  "lpt9.txt",  "aux .x", "name.",   "name ",   "a<b",   "a|b",
-                                 "a?b",   "a*b",       "a\"b",   "\xC0\x80", "\xFF"};
-  for (const char* name : refused) {
-    SCOPED_TRACE(name);
-    EXPECT_NE(RefusedName(name), "");
+  const struct {
+    const char* name;
+    const char* reason;  // a part of it
+  } refused[] = {
+      {"", "empty"},
+      {".", "the name ."},
+      {"..", "the name .."},
+      {"a/b", "separator"},
+      {"a\\b", "separator"},
+      {"C:", "the character :"},
+      {"c:x", "the character :"},
+      {"a\x01", "control character"},
+      {"tab\there", "control character"},
+      {"a\x7F", "control character"},
+      // The C1 controls U+0080 to U+009F as UTF-8; U+0098 is what the byte
+      // 0x98, unassigned in Windows-1251, becomes.
+      {"a\xC2\x80", "control character"},
+      {"a\xC2\x98.vrx", "control character"},
+      {"\xC2\x9B[31m", "control character"},
+      {"a\xC2\x9F", "control character"},
+      {"CON", "reserved device"},
+      {"con.vrx", "reserved device"},
+      {"Nul", "reserved device"},
+      {"nul.tar.gz", "reserved device"},
+      {"COM1", "reserved device"},
+      {"lpt9.txt", "reserved device"},
+      {"aux .x", "reserved device"},
+      {"COM0", "reserved device"},
+      {"lpt0.vrx", "reserved device"},
+      {"CONIN$", "reserved device"},
+      {"conout$.txt", "reserved device"},
+      {"COM\xC2\xB9", "reserved device"},  // COM with a superscript 1
+      {"com\xC2\xB2.vrx", "reserved device"},
+      {"LPT\xC2\xB3", "reserved device"},
+      {"name.", "at the end"},
+      {"name ", "at the end"},
+      {" lead", "at the start"},
+      {" ", "at the end"},
+      {"a<b", "the character <"},
+      {"a|b", "the character |"},
+      {"a?b", "the character ?"},
+      {"a*b", "the character *"},
+      {"a\"b", "the character \""},
+      {"\xC0\x80", "UTF-8"},
+      {"\xFF", "UTF-8"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(RefusedName(c.name).find(c.reason), std::string::npos) << RefusedName(c.name);
   }
-  const char* const allowed[] = {"clock.vrx", "K750", "R1CA021", "COM10", "console.vrx", "LPT", "con-x", ".hidden",
-                                 " lead", "Часы.vrx", "a b", "COM0"};
+  const char* const allowed[] = {"clock.vrx", "K750",  "R1CA021",      "COM10",           "console.vrx",
+                                 "LPT",       "con-x", ".hidden",      "Часы.vrx",        "a b",
+                                 "COM\xC2\xB9" "0", "COM\xE2\x81\xB4", "a\xC2\xA0" "b", "\xC2\xA9.vrx", "CONIN"};
   for (const char* name : allowed) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RefusedName(name), "");
@@ -116,6 +165,13 @@ TEST(ServerNames, PathsAreDecodedThenChecked) {
       {"K750/R1/", {}},
       {"K750/R1/nul.vrx", {}},
       {"http:/x/y", {}},
+      {"K750/R1/a%C2%9Bb.vrx", {}},      // U+009B, percent-encoded
+      {"K750/R1/a\x98.vrx", {}},        // 0x98 in the Windows-1251 list
+      {"K750/R1/a%C2%A0b.vrx", {"K750", "R1", "a\xC2\xA0" "b.vrx"}},  // U+00A0 is no control
+      {"K750/R1/%20x.vrx", {}},
+      {"%20K750/R1/x.vrx", {}},
+      {"K750/R1/COM%C2%B9.vrx", {}},
+      {"CONIN$/R1/x.vrx", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.relative);
