@@ -28,6 +28,11 @@ void CheckLines(std::string_view bytes) {
   for (const std::string& line : lines) {
     Check(line.find('\r') == std::string::npos && line.find('\0') == std::string::npos);
   }
+  // The reader that walks a list in place gives the same lines.
+  ListLineReader reader(bytes);
+  std::size_t count = 0;
+  for (std::string_view line; reader.next(line); ++count) Check(count < lines.size() && line == lines[count]);
+  Check(count == lines.size() && CountListLines(bytes) == count);
   // Written back with CR LF, the lines read back as themselves.
   Check(SplitListLines(JoinListLines(lines)) == lines);
 }
@@ -44,6 +49,14 @@ void CheckPath(std::string_view relative) {
   if (!local.problem.empty()) return;
   for (const std::string& name : local.names) {
     Check(RefusedName(name).empty());
+    // No control character, C0, DEL or C1 (U+0080..U+009F), and no blank at
+    // either end, in a name that is taken.
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      Check(byte >= 0x20 && byte != 0x7F);
+      Check(!(byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80));
+    }
+    Check(name.front() != ' ' && name.back() != ' ');
     Check(name != "." && name != ".." && name.find('/') == std::string::npos &&
           name.find('\\') == std::string::npos);
     // Encoded for a URL, a name decodes back to itself.
