@@ -4,6 +4,7 @@
 // The input is read as a list (lines, tree) and as a relative path from a
 // links list; what must hold is checked with a trap.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,8 +38,15 @@ void CheckLines(std::string_view bytes) {
   Check(SplitListLines(JoinListLines(lines)) == lines);
 }
 
+std::size_t Depth(const std::vector<TreeItem>& items) {
+  std::size_t deepest = 0;
+  for (const TreeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.children));
+  return deepest;
+}
+
 void CheckTree(std::string_view bytes) {
   const auto tree = BuildServerTree(bytes);
+  Check(Depth(tree) <= kDeepest);
   std::vector<std::string> lines;
   for (const std::string& line : ServerTreeLines(tree)) lines.push_back(Utf8ToCp1251(line));
   Check(BuildServerTree(JoinListLines(lines)) == tree);

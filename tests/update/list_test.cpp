@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,44 @@ TEST(ServerTree, BracketLinesBuildTheTree) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BuildServerTree(c.bytes), c.tree);
   }
+}
+
+// How deep the tree goes, and how many items it holds.
+std::size_t Depth(const std::vector<TreeItem>& items) {
+  std::size_t deepest = 0;
+  for (const TreeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.children));
+  return deepest;
+}
+std::size_t Count(const std::vector<TreeItem>& items) {
+  std::size_t count = items.size();
+  for (const TreeItem& item : items) count += Count(item.children);
+  return count;
+}
+
+TEST(ServerTree, NoDeeperThanTheLimitWhateverTheBrackets) {
+  // 40 items each opening a level, one more, all levels closed, one at the top.
+  std::string nested;
+  for (int i = 0; i < 40; ++i) nested += "a\r(\r";
+  nested += "b\r";
+  for (int i = 0; i < 40; ++i) nested += ")\r";
+  nested += "c\r";
+  const std::vector<TreeItem> tree = BuildServerTree(nested);
+  EXPECT_EQ(Depth(tree), kDeepest);
+  EXPECT_EQ(Count(tree), 42u);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[1], Item("c")) << "the ) of each ( passed over closes nothing";
+  const TreeItem* level = &tree[0];
+  for (std::size_t depth = 1; depth + 1 < kDeepest; ++depth) level = &level->children.at(0);
+  EXPECT_EQ(level->children.size(), 10u) << "the items below the limit are siblings at its level";
+  EXPECT_EQ(level->children.back(), Item("b"));
+
+  // A hostile list of endless "(": as deep as the limit, and built in time
+  // proportional to its length (it took minutes, with one level per item).
+  std::string hostile;
+  for (int i = 0; i < 100000; ++i) hostile += "a\r(\r";
+  const std::vector<TreeItem> deep = BuildServerTree(hostile);
+  EXPECT_EQ(Depth(deep), kDeepest);
+  EXPECT_EQ(Count(deep), 100000u);
 }
 
 TEST(ServerTree, LinesOfATreeReadBackAsTheTree) {
