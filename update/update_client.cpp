@@ -71,9 +71,14 @@ std::string UpdateClient::refusedTarget(const fs::path& target) const {
   std::error_code ec;
   const fs::path root = fs::canonical(m_plugins, ec);
   if (ec || !fs::is_directory(root, ec)) return NoPluginFolder(m_plugins);
-  const fs::path relative = fs::absolute(target, ec).lexically_relative(fs::absolute(m_plugins, ec));
-  if (relative.empty() || *relative.begin() == "..") return "not in the plugin folder " + Utf8FromPath(m_plugins);
-  return LeavesTree(root, relative);
+  // The folder it goes in, with its links resolved, must be the tree or in
+  // it; the file itself may be a link that stays inside.
+  const fs::path folder = fs::weakly_canonical(fs::absolute(target, ec).parent_path(), ec);
+  const fs::path relative = folder.lexically_relative(root);
+  if (ec || target.filename().empty() || relative.empty() || *relative.begin() == "..") {
+    return "not in the plugin folder " + Utf8FromPath(m_plugins);
+  }
+  return LeavesTree(root, relative / target.filename());
 }
 
 DownloadResult UpdateClient::download(const std::string& url, const fs::path& target) {

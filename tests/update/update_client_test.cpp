@@ -241,6 +241,9 @@ TEST_F(FullUpdate, TheListsAreNotWrittenThroughALinkOut) {
   EXPECT_EQ(client.download(base + "web.lst", outside / "web.lst").outcome, DownloadOutcome::WriteFailed)
       << "a target outside the plugin folder";
   EXPECT_FALSE(fs::exists(outside / "web.lst"));
+  UpdateClient spelled(base, local.path() / "." / "Plugins" / "", kShort);
+  const DownloadResult same = spelled.download(base + "web.lst", local.path() / "Plugins" / "." / "web.lst");
+  EXPECT_TRUE(same.ok()) << "the same folder, spelled otherwise: " << Describe(same);
 }
 
 TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
