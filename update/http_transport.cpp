@@ -252,7 +252,8 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file,
         }
         [[fallthrough]];
       default:
-        result.problem = m_handle->error[0] != '\0' ? std::string(m_handle->error) : std::string(Curl()->easy_strerror(code));
+        result.problem =
+            m_handle->error[0] != '\0' ? std::string(m_handle->error) : std::string(Curl()->easy_strerror(code));
     }
     return result;
   }

@@ -27,7 +27,9 @@ std::string WithoutBase(std::string text, const std::string& base) {
 // Why a line (its text after the base URL) names no plugin file, or empty
 // text when it has the form PHONE/REVISION/FILE.
 std::string NotAPluginFile(std::string_view relative) {
-  if (relative == "links.lst" || relative == "web.lst") return "the server's list " + std::string(relative) + ", not a plugin file";
+  if (relative == "links.lst" || relative == "web.lst") {
+    return "the server's list " + std::string(relative) + ", not a plugin file";
+  }
   switch (std::count(relative.begin(), relative.end(), '/')) {
     case 0:
     case 1:
