@@ -66,23 +66,39 @@ constexpr std::string_view kUpdateHelp =
     "\n"
     "Fetches the update server's links.lst into the plugin tree and then every\n"
     "plugin file it names, printing one line per file stored. A file that fails\n"
-    "keeps its old copy and is reported on stderr with its URL and the reason.\n"
+    "keeps its old copy and is reported on stderr with its URL and the reason,\n"
+    "and so is every other line of the list that is not fetched (empty lines\n"
+    "aside): one not under the base URL, one without PHONE/REVISION/FILE after\n"
+    "it, a name the tree may not hold, a way out of the tree through a symbolic\n"
+    "link. Control characters in names are shown as \\xHH.\n"
+    "\n"
+    "A server that keeps silent, or sends less than 1 KiB a second, for 30 s is\n"
+    "given up; a plugin file larger than 256 MiB and a list larger than 64 MiB\n"
+    "are refused.\n"
     "\n"
     "  --base-url URL  the server's base URL (default: the one built in, or the\n"
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
     "                  in the user's data folder once installed)\n"
     "\n"
-    "Exit status: 0 every file fetched, 1 some file failed, 2 usage error or\n"
-    "the list could not be fetched.\n";
+    "Exit status: 0 every file fetched, 1 some file failed or some line was not\n"
+    "used, 2 usage error or the list could not be fetched.\n";
+static_assert(TransportLimits{}.stalledSeconds == 30 && TransportLimits{}.slowestBytesPerSecond == 1024 &&
+                  TransportLimits{}.largestList == std::uint64_t{64} << 20,
+              "the help names the limits");
+// The largest download is the largest plugin file the program reads.
+static_assert(TransportLimits{}.largestFile == PluginFile::kLargestFile, "the limits agree");
 
 constexpr std::string_view kPublishHelp =
     "Usage: vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
     "\n"
     "Writes links.lst and web.lst for the plugin tree PLUGINS_DIR into OUT_DIR\n"
     "and copies its plugin files beside them, so that a static HTTP server can\n"
-    "serve OUT_DIR as BASE_URL. Prints one line per file published; names the\n"
-    "update client would refuse are left out and reported on stderr.\n"
+    "serve OUT_DIR as BASE_URL. Prints one line per file published. Left out and\n"
+    "reported on stderr: names the update client would refuse, files larger than\n"
+    "256 MiB, and folders and files reached through a symbolic link that leads\n"
+    "out of PLUGINS_DIR (links that stay inside are followed). Control\n"
+    "characters in names are shown as \\xHH.\n"
     "\n"
     "Exit status: 0 every file published, 1 some file left out, 2 usage or\n"
     "file error.\n";
@@ -259,28 +275,31 @@ int Update(const std::vector<std::string>& args, const std::filesystem::path& pr
       baseUrl = args[++i];
       if (baseUrl.back() != '/') baseUrl.push_back('/');
     } else {
-      return UsageError(err, "unknown argument " + arg);
+      return UsageError(err, "unknown argument " + Shown(arg));
     }
   }
+  // Names, URLs and reasons all come from outside: every line is escaped.
+  const auto report = [err](const std::string& text) { PrintLine(err, "vostrel-cli: " + Shown(text)); };
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
-    PrintLine(err, "vostrel-cli: no plugin folder at " + Utf8FromPath(root));
+    report("no plugin folder at " + Utf8FromPath(root));
     return kUsageOrFileError;
   }
 
   UpdateClient client(baseUrl, root);
   client.onFetched = [&](const std::string& file) {
-    out.line(file);
+    out.line(Shown(file));
     out.flush();
   };
   const UpdateSummary summary = client.fullUpdate();
   out.flush();
   if (!summary.listFetched) {
-    PrintLine(err, "vostrel-cli: " + baseUrl + "links.lst: " + Describe(summary.list));
+    report(baseUrl + "links.lst: " + Describe(summary.list));
     return kUsageOrFileError;
   }
-  for (const UpdateFailure& failure : summary.failures) {
-    PrintLine(err, "vostrel-cli: " + Shown(Cp1251ToUtf8(failure.url)) + ": " + failure.reason);
+  for (const UpdateFailure& failure : summary.failures) report(Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+  if (summary.failuresNotKept > 0) {
+    report("and " + std::to_string(summary.failuresNotKept) + " more lines not fetched");
   }
   return summary.failures.empty() ? kAllApplied : kSomeNotApplied;
 }
@@ -293,14 +312,14 @@ int Publish(const std::vector<std::string>& args, Output& out, std::FILE* err) {
     }
   }
   if (args.size() != 3) return UsageError(err, "publish needs a plugin folder, a base URL and an output folder");
-  const PublishResult result = vostrel::Publish(args[0], args[1], args[2]);
-  for (const std::string& file : result.published) out.line(file);
+  const PublishResult result =
+      vostrel::Publish(PathFromUtf8(args[0]), args[1], PathFromUtf8(args[2]));
+  for (const std::string& file : result.published) out.line(Shown(file));
   out.flush();
-  for (const PublishSkip& skip : result.skipped) {
-    PrintLine(err, "vostrel-cli: left out " + Shown(skip.path) + ": " + skip.reason);
-  }
+  const auto report = [err](const std::string& text) { PrintLine(err, "vostrel-cli: " + Shown(text)); };
+  for (const PublishSkip& skip : result.skipped) report("left out " + skip.path + ": " + skip.reason);
   if (!result.problem.empty()) {
-    PrintLine(err, "vostrel-cli: " + result.problem);
+    report(result.problem);
     return kUsageOrFileError;
   }
   return result.skipped.empty() ? kAllApplied : kSomeNotApplied;

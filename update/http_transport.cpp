@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 #include "platform/atomic_file.h"
@@ -58,9 +59,11 @@ const CurlCalls* Curl() {
 struct Transfer {
   CURL* curl = nullptr;
   AtomicFile* file = nullptr;
+  std::uint64_t largest = 0;
   long status = 0;
-  bool refused = false;  // the status was not 200: the body is not wanted
-  std::string problem;   // a write failure
+  bool refused = false;   // the status was not 200: the body is not wanted
+  bool tooLarge = false;  // the body went past `largest`
+  std::string problem;    // a write failure
   std::uint64_t bytes = 0;
 };
 
@@ -73,6 +76,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
       transfer.refused = true;
       return 0;
     }
+  }
+  // A body of unannounced size is counted here; an announced one larger than
+  // the limit never starts (CURLOPT_MAXFILESIZE_LARGE).
+  if (total > transfer.largest - transfer.bytes) {
+    transfer.tooLarge = true;
+    return 0;
   }
   for (std::size_t at = 0; at < total; at += HttpTransport::kPieceSize) {
     const std::size_t piece = std::min(HttpTransport::kPieceSize, total - at);
@@ -100,20 +109,34 @@ DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
       return DownloadOutcome::CannotConnect;
+    case CURLE_GOT_NOTHING:
+      return DownloadOutcome::NoAnswer;
+    case CURLE_FILESIZE_EXCEEDED:
+      return DownloadOutcome::TooLarge;
     case CURLE_WRITE_ERROR:
       if (transfer.refused) return DownloadOutcome::HttpStatus;
+      if (transfer.tooLarge) return DownloadOutcome::TooLarge;
       if (!transfer.problem.empty()) return DownloadOutcome::WriteFailed;
       return DownloadOutcome::TransferBroken;
+    case CURLE_OPERATION_TIMEDOUT: {
+      // Too slow once the status line came; before it, silent when the
+      // request went out, and no connection at all when it did not.
+      long status = 0;
+      Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status != 0) return DownloadOutcome::TooSlow;
+      long requestBytes = 0;
+      Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+      return requestBytes > 0 ? DownloadOutcome::NoAnswer : DownloadOutcome::CannotConnect;
+    }
     default:
-      // A timeout before any answer means there was no connection.
-      if (code == CURLE_OPERATION_TIMEDOUT && transfer.status == 0 && transfer.bytes == 0) {
-        long connected = 0;
-        if (Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &connected) == CURLE_OK && connected == 0) {
-          return DownloadOutcome::CannotConnect;
-        }
-      }
       return DownloadOutcome::TransferBroken;
   }
+}
+
+std::string Size(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -129,7 +152,7 @@ struct HttpTransport::Handle {
 
 std::string UserAgent() { return std::string("Vostrel/") + VOSTREL_VERSION; }
 
-HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()) {
+HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()), m_limits(limits) {
   if (Curl() == nullptr) return;
   CURL* curl = Curl()->easy_init();
   if (curl == nullptr) return;
@@ -144,7 +167,8 @@ HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique
   Curl()->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   Curl()->easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   Curl()->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, limits.connectSeconds);
-  Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  // Also while no status line has come: a silent server is given up too.
+  Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.slowestBytesPerSecond);
   Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
   Curl()->easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
   Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -163,14 +187,18 @@ HttpTransport::~HttpTransport() {
   Curl()->slist_free_all(m_handle->headers);
 }
 
-DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target) {
+DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target,
+                                       std::uint64_t largest) {
   AtomicFile file;
   if (m_handle->curl != nullptr) {
     if (std::string problem = file.open(target); !problem.empty()) {
-      return DownloadResult{DownloadOutcome::WriteFailed, 0, std::move(problem), 0};
+      DownloadResult failed;
+      failed.outcome = DownloadOutcome::WriteFailed;
+      failed.problem = std::move(problem);
+      return failed;
     }
   }
-  DownloadResult result = download(url, file);
+  DownloadResult result = download(url, file, largest);
   if (!result.ok()) return result;  // the file's destructor discards what was written
   if (std::string problem = file.commit(); !problem.empty()) {
     result.outcome = DownloadOutcome::WriteFailed;
@@ -179,17 +207,20 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
   return result;
 }
 
-DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file) {
+DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file, std::uint64_t largest) {
   DownloadResult result;
   if (m_handle->curl == nullptr) {
     result.outcome = DownloadOutcome::NoInternetAccess;
     return result;
   }
+  largest = std::min<std::uint64_t>(largest, std::numeric_limits<curl_off_t>::max());
   Transfer transfer;
   transfer.curl = m_handle->curl;
   transfer.file = &file;
+  transfer.largest = largest;
   m_handle->error[0] = '\0';
   Curl()->easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
+  Curl()->easy_setopt(m_handle->curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest));
   const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
   // None set: libcurl goes back to the environment's.
   Curl()->easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
@@ -202,9 +233,28 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file)
   result.bytes = transfer.bytes;
   if (code != CURLE_OK) {
     result.outcome = OutcomeOf(code, transfer);
-    result.problem = result.outcome == DownloadOutcome::WriteFailed ? transfer.problem
-                     : m_handle->error[0] != '\0'                  ? std::string(m_handle->error)
-                                                                   : std::string(Curl()->easy_strerror(code));
+    switch (result.outcome) {
+      case DownloadOutcome::WriteFailed:
+        result.problem = transfer.problem;
+        break;
+      // Worded from the limits alone: libcurl's words would only repeat them.
+      case DownloadOutcome::TooSlow:
+        result.slowestBytesPerSecond = m_limits.slowestBytesPerSecond;
+        result.waitedSeconds = m_limits.stalledSeconds;
+        break;
+      case DownloadOutcome::TooLarge:
+        result.largest = largest;
+        break;
+      case DownloadOutcome::NoAnswer:
+        if (code == CURLE_OPERATION_TIMEDOUT) {
+          result.waitedSeconds = m_limits.stalledSeconds;
+          break;
+        }
+        [[fallthrough]];
+      default:
+        result.problem =
+            m_handle->error[0] != '\0' ? std::string(m_handle->error) : std::string(Curl()->easy_strerror(code));
+    }
     return result;
   }
   if (result.status != 200) {
@@ -231,8 +281,17 @@ std::string Describe(const DownloadResult& result) {
       return "I can not connect to Internet!";
     case DownloadOutcome::CannotConnect:
       return with("Can't open URL!");
+    case DownloadOutcome::NoAnswer:
+      return with(result.waitedSeconds > 0
+                      ? "the server did not answer in " + std::to_string(result.waitedSeconds) + " s"
+                      : std::string("the server did not answer"));
     case DownloadOutcome::HttpStatus:
       return "HTTP status " + std::to_string(result.status);
+    case DownloadOutcome::TooSlow:
+      return "too slow: less than " + std::to_string(result.slowestBytesPerSecond) + " bytes a second for " +
+             std::to_string(result.waitedSeconds) + " s";
+    case DownloadOutcome::TooLarge:
+      return "larger than " + Size(result.largest);
     case DownloadOutcome::TransferBroken:
       return with("transfer broken");
     case DownloadOutcome::WriteFailed:

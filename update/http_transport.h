@@ -7,7 +7,9 @@
 // https are fetched, redirects are followed only to them, every cache is
 // bypassed, proxies come from the environment or the system's settings
 // (system_proxy.h). One transport keeps one connection alive across its
-// downloads.
+// downloads. No server holds a download for ever: one that keeps silent or
+// sends too slowly is given up after the limits below, and a body larger than
+// the caller allows is given up at once.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +25,11 @@ enum class DownloadOutcome {
   Ok,
   NoInternetAccess,  // the HTTP library could not be started
   CannotConnect,     // no connection: host not found, refused, timed out, malformed URL
+  NoAnswer,          // connected, but no status line came: the server kept silent or hung up
   HttpStatus,        // the server answered with a status other than 200
-  TransferBroken,    // the body ended early, stalled, or the connection dropped
+  TooSlow,           // the answer came slower than the limits allow
+  TooLarge,          // the body is larger than the caller allows
+  TransferBroken,    // the body ended early, or the connection dropped
   WriteFailed,       // the local file could not be written
   RefusedScheme,     // a scheme other than http or https, directly or by a redirect
 };
@@ -34,16 +39,33 @@ struct DownloadResult {
   long status = 0;         // the HTTP status, when one was received
   std::string problem;     // WriteFailed: the reason; otherwise the library's words, if any
   std::uint64_t bytes = 0; // body bytes received
+  // The limit that ended the transfer, for its words: the seconds waited
+  // (NoAnswer after a wait, TooSlow), the bytes a second (TooSlow), the
+  // largest body allowed (TooLarge).
+  long waitedSeconds = 0;
+  long slowestBytesPerSecond = 0;
+  std::uint64_t largest = 0;
 
   [[nodiscard]] bool ok() const noexcept { return outcome == DownloadOutcome::Ok; }
 };
 
-// A result in words for the user, e.g. "HTTP status 404".
+// A result in words for the user, e.g. "HTTP status 404". The one place that
+// words the outcomes.
 [[nodiscard]] std::string Describe(const DownloadResult& result);
 
+// What a transfer may take. The defaults hold for real use; tests set small
+// ones so that a hostile server is given up in a second.
 struct TransportLimits {
-  long connectSeconds = 15;    // to open the connection
-  long stalledSeconds = 30;    // a body slower than 1 byte/s for this long is dropped
+  long connectSeconds = 15;  // to open the connection
+  // An answer that moves fewer than slowestBytesPerSecond for stalledSeconds
+  // is given up; so is a server that sends no status line for that long.
+  long stalledSeconds = 30;
+  long slowestBytesPerSecond = 1024;
+  // A plugin file's body: the largest plugin file the program reads
+  // (PluginFile::kLargestFile, out of this layer's sight; vostrel-cli, which
+  // sees both, checks that they agree).
+  std::uint64_t largestFile = std::uint64_t{256} << 20;
+  std::uint64_t largestList = std::uint64_t{64} << 20;   // links.lst or web.lst: far more than a real list
 };
 
 // The agent text: "Vostrel/<version>".
@@ -57,11 +79,13 @@ class HttpTransport {
   HttpTransport& operator=(const HttpTransport&) = delete;
 
   // Fetches `url` (absolute) into `target`. The body is written in pieces of
-  // at most kPieceSize bytes.
-  [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target);
+  // at most kPieceSize bytes; one larger than `largest` bytes is given up
+  // (TooLarge) as soon as it is announced or received.
+  [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target,
+                                        std::uint64_t largest);
   // Fetches `url` into `file`, opened by the caller and left to it to commit
   // when the result is Ok (and to discard otherwise).
-  [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file);
+  [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file, std::uint64_t largest);
 
   static constexpr std::size_t kPieceSize = 1025;
 
@@ -72,6 +96,7 @@ class HttpTransport {
  private:
   struct Handle;
   std::unique_ptr<Handle> m_handle;
+  TransportLimits m_limits;
 };
 
 }  // namespace vostrel

@@ -5,10 +5,13 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
+#include "platform/utf8_path.h"
 #include "text/cp1251.h"
+#include "update/http_transport.h"
 #include "update/list_lines.h"
 #include "update/server_names.h"
 #include "update/server_tree.h"
+#include "update/tree_path.h"
 
 namespace vostrel {
 
@@ -46,44 +49,55 @@ PublishResult Publish(const fs::path& plugins, std::string baseUrl, const fs::pa
   PublishResult result;
   if (baseUrl.empty() || baseUrl.back() != '/') baseUrl.push_back('/');
   std::error_code ec;
-  if (!fs::is_directory(plugins, ec)) {
-    result.problem = "no plugin folder at " + plugins.string();
+  const fs::path root = fs::canonical(plugins, ec);
+  if (ec || !fs::is_directory(root, ec)) {
+    result.problem = "no plugin folder at " + Utf8FromPath(plugins);
     return result;
   }
+  // What the client would refuse, and every way out of the tree: a folder or
+  // file whose link leads elsewhere is left out, never read.
+  const auto refused = [&](const std::string& name, const std::string& relative) {
+    if (std::string reason = RefusedForPublishing(name); !reason.empty()) return reason;
+    return LeavesTree(root, PathFromUtf8(relative));
+  };
 
   std::vector<std::string> links;
   std::vector<TreeItem> tree;
-  for (const fs::path& phone : Entries(plugins, true)) {
-    const std::string phoneName = phone.filename().string();
-    if (std::string reason = RefusedForPublishing(phoneName); !reason.empty()) {
+  for (const fs::path& phone : Entries(root, true)) {
+    const std::string phoneName = Utf8FromPath(phone.filename());
+    if (std::string reason = refused(phoneName, phoneName); !reason.empty()) {
       result.skipped.push_back({phoneName, reason});
       continue;
     }
     TreeItem phoneItem{phoneName, {}};
     for (const fs::path& revision : Entries(phone, true)) {
-      const std::string revisionName = revision.filename().string();
+      const std::string revisionName = Utf8FromPath(revision.filename());
       const std::string revisionPath = phoneName + "/" + revisionName;
-      if (std::string reason = RefusedForPublishing(revisionName); !reason.empty()) {
+      if (std::string reason = refused(revisionName, revisionPath); !reason.empty()) {
         result.skipped.push_back({revisionPath, reason});
         continue;
       }
       TreeItem revisionItem{revisionName, {}};
       for (const fs::path& file : Entries(revision, false)) {
-        const std::string fileName = file.filename().string();
+        const std::string fileName = Utf8FromPath(file.filename());
         const std::string filePath = revisionPath + "/" + fileName;
-        if (std::string reason = RefusedForPublishing(fileName); !reason.empty()) {
+        if (std::string reason = refused(fileName, filePath); !reason.empty()) {
           result.skipped.push_back({filePath, reason});
           continue;
         }
+        // No larger than the client fetches.
         std::string bytes;
-        if (ReadWholeFile(file, bytes) != ReadStatus::Read) {
-          result.skipped.push_back({filePath, "cannot be read"});
+        constexpr std::uint64_t kLargest = TransportLimits{}.largestFile;
+        if (const ReadStatus read = ReadWholeFile(file, bytes, kLargest); read != ReadStatus::Read) {
+          result.skipped.push_back({filePath, read == ReadStatus::TooLarge
+                                                  ? "larger than " + std::to_string(kLargest >> 20) + " MiB"
+                                                  : std::string("cannot be read")});
           continue;
         }
-        const fs::path copy = out / phoneName / revisionName / fileName;
+        const fs::path copy = out / PathFromUtf8(phoneName) / PathFromUtf8(revisionName) / PathFromUtf8(fileName);
         fs::create_directories(copy.parent_path(), ec);
         if (std::string problem = SaveWholeFile(copy, bytes); !problem.empty()) {
-          result.problem = copy.string() + ": " + problem;
+          result.problem = Utf8FromPath(copy) + ": " + problem;
           return result;
         }
         links.push_back(baseUrl + PercentEncodeName(phoneName) + "/" + PercentEncodeName(revisionName) + "/" +
@@ -99,7 +113,7 @@ PublishResult Publish(const fs::path& plugins, std::string baseUrl, const fs::pa
   fs::create_directories(out, ec);
   for (const auto& [name, lines] : {std::pair{"links.lst", links}, std::pair{"web.lst", ServerTreeLines(tree)}}) {
     if (std::string problem = SaveWholeFile(out / name, Bytes1251(lines)); !problem.empty()) {
-      result.problem = (out / name).string() + ": " + problem;
+      result.problem = Utf8FromPath(out / name) + ": " + problem;
       return result;
     }
   }

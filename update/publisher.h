@@ -6,7 +6,9 @@
 // names percent-encoded as UTF-8, CR LF, Windows-1251), web.lst (the tree with
 // its bracket lines, Windows-1251) and a copy of every plugin file under its
 // own name. Files outside PHONE/REVISION/ are left out; names the update
-// client would refuse are left out and reported.
+// client would refuse, files larger than it fetches and folders or files
+// reached through a symbolic link that leads out of the tree (tree_path.h)
+// are left out and reported.
 
 #include <filesystem>
 #include <string>

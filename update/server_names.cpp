@@ -71,15 +71,17 @@ bool ValidUtf8(std::string_view text) {
 bool ReservedDeviceName(std::string_view name) {
   std::string_view stem = name.substr(0, name.find('.'));
   while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
-  static constexpr std::string_view kPlain[] = {"con", "prn", "aux", "nul"};
+  static constexpr std::string_view kPlain[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
   for (std::string_view device : kPlain) {
     if (EqualsFolded(stem, device)) return true;
   }
-  if (stem.size() == 4 && (EqualsFolded(stem.substr(0, 3), "com") || EqualsFolded(stem.substr(0, 3), "lpt")) &&
-      stem[3] >= '1' && stem[3] <= '9') {
-    return true;
+  if (stem.size() < 4 || (!EqualsFolded(stem.substr(0, 3), "com") && !EqualsFolded(stem.substr(0, 3), "lpt"))) {
+    return false;
   }
-  return false;
+  // A digit, or one of the superscripts that Windows takes for 1, 2 and 3.
+  const std::string_view number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+         number == "\xC2\xB2" || number == "\xC2\xB3";
 }
 
 }  // namespace
@@ -87,9 +89,17 @@ bool ReservedDeviceName(std::string_view name) {
 std::string RefusedName(std::string_view name) {
   if (name.empty()) return "an empty name";
   if (name == "." || name == "..") return "the name " + std::string(name);
-  for (const char c : name) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 || byte == 0x7F) return "a control character in the name";
+    // The C1 controls U+0080 to U+009F (C2 80 to C2 9F); the byte 0x98 of a
+    // Windows-1251 list, which that code page leaves unassigned, arrives here
+    // as U+0098.
+    if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
+        static_cast<unsigned char>(name[i + 1]) >= 0x80) {
+      return "a control character in the name";
+    }
     if (c == '/' || c == '\\') return "a path separator in the name";
     if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
       return std::string("the character ") + c + " in the name";
@@ -97,6 +107,7 @@ std::string RefusedName(std::string_view name) {
   }
   if (!ValidUtf8(name)) return "the name is not valid UTF-8";
   if (name.back() == '.' || name.back() == ' ') return "a dot or blank at the end of the name";
+  if (name.front() == ' ') return "a blank at the start of the name";
   if (ReservedDeviceName(name)) return "a reserved device name";
   return {};
 }

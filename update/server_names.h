@@ -15,9 +15,11 @@ namespace vostrel {
 
 // Why `name` (decoded, UTF-8) may not be a file or folder name in the tree,
 // or empty text when it may. Refused: empty, "." and "..", '/', '\', control
-// characters, characters Windows forbids (<>:"|?*, so drive letters too),
-// invalid UTF-8, a trailing dot or blank, and Windows' reserved device names
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9) in any case and with any extension.
+// characters (C0, DEL and the C1 controls U+0080 to U+009F), characters
+// Windows forbids (<>:"|?*, so drive letters too), invalid UTF-8, a trailing
+// dot or blank, a leading blank, and Windows' reserved device names (CON, PRN,
+// AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 and COM or LPT with a superscript
+// 1, 2 or 3) in any case and with any extension.
 [[nodiscard]] std::string RefusedName(std::string_view name);
 
 struct LocalNames {

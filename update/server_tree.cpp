@@ -33,11 +33,22 @@ std::vector<TreeItem> BuildServerTree(std::string_view bytes) {
   std::vector<std::size_t> parent;
   std::vector<std::size_t> last;
   bool added = false;
-  for (const std::string& line : SplitListLines(bytes)) {
+  std::size_t passedOver = 0;  // "(" lines below kDeepest, not yet closed
+  ListLineReader reader(bytes);
+  for (std::string_view line; reader.next(line);) {
     if (line == "(") {
-      if (added) parent = last;
+      if (!added) continue;
+      if (last.size() >= kDeepest) {
+        ++passedOver;
+      } else {
+        parent = last;
+      }
     } else if (line == ")") {
-      if (!parent.empty()) parent.pop_back();
+      if (passedOver > 0) {
+        --passedOver;
+      } else if (!parent.empty()) {
+        parent.pop_back();
+      }
     } else {
       std::vector<TreeItem>& siblings = ChildrenAt(top, parent);
       siblings.push_back(TreeItem{Cp1251ToUtf8(line), {}});

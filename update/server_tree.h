@@ -3,7 +3,13 @@
 // line "(" exactly makes the item added last the parent of what follows, ")"
 // exactly goes one level up (never above the top), any other line, the empty
 // one included, is an item. Unbalanced brackets are no error.
+//
+// The tree is at most kDeepest levels deep: a "(" that would go deeper is
+// passed over, and so is the ")" that closes it, so a hostile list of
+// endless "(" costs time and memory in proportion to its length, never more
+// (a real list has three levels: phone, revision, file).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +22,8 @@ struct TreeItem {
 
   bool operator==(const TreeItem&) const = default;
 };
+
+inline constexpr std::size_t kDeepest = 32;
 
 // The top-level items of the list `bytes` (Windows-1251).
 [[nodiscard]] std::vector<TreeItem> BuildServerTree(std::string_view bytes);

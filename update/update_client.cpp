@@ -5,8 +5,11 @@
 #include <system_error>
 
 #include "platform/file_reader.h"
+#include "platform/utf8_path.h"
+#include "text/ascii.h"
 #include "update/list_lines.h"
 #include "update/server_names.h"
+#include "update/tree_path.h"
 
 namespace vostrel {
 
@@ -21,35 +24,33 @@ std::string WithoutBase(std::string text, const std::string& base) {
   return text;
 }
 
-// True when `path`, with its links resolved, lies inside `root` (resolved).
-bool Inside(const fs::path& root, const fs::path& path) {
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  if (ec) return false;
-  auto rootIt = root.begin();
-  auto it = resolved.begin();
-  for (; rootIt != root.end(); ++rootIt, ++it) {
-    if (it == resolved.end() || *it != *rootIt) return false;
+// Why a line (its text after the base URL) names no plugin file, or empty
+// text when it has the form PHONE/REVISION/FILE.
+std::string NotAPluginFile(std::string_view relative) {
+  if (relative == "links.lst" || relative == "web.lst") {
+    return "the server's list " + std::string(relative) + ", not a plugin file";
   }
-  return true;
+  switch (std::count(relative.begin(), relative.end(), '/')) {
+    case 0:
+    case 1:
+      return "no PHONE/REVISION/FILE after the base URL";
+    case 2:
+      return {};
+    default:
+      return "more folders than phone and revision";
+  }
 }
 
-// Makes `folder` when missing; the problem, or empty text.
-std::string MakeFolder(const fs::path& root, const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(folder, ec);
-  if (fs::exists(status)) {
-    if (!Inside(root, folder)) return "a symbolic link leads out of the plugin folder";
-    if (!fs::is_directory(folder, ec)) return "a file stands where a folder is needed";
-    return {};
-  }
-  if (!fs::create_directory(folder, ec) && ec) return "cannot make the folder: " + ec.message();
-  return {};
+DownloadResult WriteFailure(std::string problem) {
+  DownloadResult result;
+  result.outcome = DownloadOutcome::WriteFailed;
+  result.problem = std::move(problem);
+  return result;
 }
 
-std::string CannotWrite(std::string problem) {
-  return Describe(DownloadResult{DownloadOutcome::WriteFailed, 0, std::move(problem), 0});
-}
+std::string CannotWrite(std::string problem) { return Describe(WriteFailure(std::move(problem))); }
+
+std::string NoPluginFolder(const fs::path& plugins) { return "no plugin folder at " + Utf8FromPath(plugins); }
 
 }  // namespace
 
@@ -60,96 +61,148 @@ std::string DefaultBaseUrl() {
 }
 
 UpdateClient::UpdateClient(std::string baseUrl, fs::path pluginsFolder, TransportLimits limits)
-    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_transport(limits) {
+    : m_baseUrl(std::move(baseUrl)), m_plugins(std::move(pluginsFolder)), m_limits(limits), m_transport(limits) {
   m_transport.whileWaiting = [this] {
     if (whileFetching) whileFetching();
   };
 }
 
+std::vector<std::string> UpdateClient::links() const { return SplitListLines(m_list); }
+
+std::string UpdateClient::refusedTarget(const fs::path& target) const {
+  std::error_code ec;
+  const fs::path root = fs::canonical(m_plugins, ec);
+  if (ec || !fs::is_directory(root, ec)) return NoPluginFolder(m_plugins);
+  // The folder it goes in, with its links resolved, must be the tree or in
+  // it; the file itself may be a link that stays inside.
+  const fs::path folder = fs::weakly_canonical(fs::absolute(target, ec).parent_path(), ec);
+  const fs::path relative = folder.lexically_relative(root);
+  if (ec || target.filename().empty() || relative.empty() || *relative.begin() == "..") {
+    return "not in the plugin folder " + Utf8FromPath(m_plugins);
+  }
+  return LeavesTree(root, relative / target.filename());
+}
+
 DownloadResult UpdateClient::download(const std::string& url, const fs::path& target) {
-  return m_transport.download(url, target);
+  if (std::string problem = refusedTarget(target); !problem.empty()) return WriteFailure(std::move(problem));
+  return m_transport.download(url, target, m_limits.largestList);
 }
 
 UpdateSummary UpdateClient::fullUpdate() {
   UpdateSummary summary;
-  summary.list = m_transport.download(m_baseUrl + "links.lst", m_plugins / "links.lst");
+  const fs::path listFile = m_plugins / "links.lst";
+  summary.list = download(m_baseUrl + "links.lst", listFile);
   summary.listFetched = summary.list.ok();
   if (!summary.listFetched) return summary;
 
   std::string bytes;
-  if (ReadWholeFile(m_plugins / "links.lst", bytes) == ReadStatus::Read) m_links = SplitListLines(bytes);
+  if (ReadWholeFile(listFile, bytes, m_limits.largestList) == ReadStatus::Read) m_list = std::move(bytes);
 
+  std::error_code ec;
+  m_root = fs::canonical(m_plugins, ec);
+  if (ec) m_root.clear();
   m_fetched.clear();
   m_failures.clear();
-  for (std::size_t i = 0; i < m_links.size(); ++i) {
-    if (beforeLine && !beforeLine(UpdateProgress{i, m_links.size(), m_links[i]})) {
+  m_failuresNotKept = 0;
+  m_madeFolders.clear();
+  const std::size_t total = CountListLines(m_list);
+  ListLineReader reader(m_list);
+  std::string_view line;
+  for (std::size_t i = 0; reader.next(line); ++i) {
+    if (beforeLine && !beforeLine(UpdateProgress{i, total, std::string(line)})) {
       summary.cancelled = true;
       break;
     }
-    updateLine(i);
+    updateLine(i, line);
     if (m_fetched.size() == kFilesPerFlush) putInPlace(summary);
   }
   putInPlace(summary);
 
-  std::stable_sort(m_failures.begin(), m_failures.end(),
-                   [](const Failure& a, const Failure& b) { return a.line < b.line; });
+  const auto byLine = [](const Failure& a, const Failure& b) { return a.line < b.line; };
+  std::stable_sort(m_failures.begin(), m_failures.end(), byLine);
+  if (m_failures.size() > UpdateSummary::kFailuresKept) {
+    m_failuresNotKept += m_failures.size() - UpdateSummary::kFailuresKept;
+    m_failures.resize(UpdateSummary::kFailuresKept);
+  }
   for (Failure& failure : m_failures) summary.failures.push_back(std::move(failure.failure));
+  summary.failuresNotKept = m_failuresNotKept;
   m_failures.clear();
   return summary;
 }
 
-void UpdateClient::updateLine(std::size_t index) {
-  const std::string& line = m_links[index];
-  const std::string relative = WithoutBase(line, m_baseUrl);
-  if (relative.find('/') == std::string::npos) return;  // empty lines and the base URL itself
-  const auto fail = [&](std::string reason) { m_failures.push_back({index, {line, std::move(reason)}}); };
+void UpdateClient::fail(std::size_t index, std::string_view url, std::string reason) {
+  m_failures.push_back({index, {std::string(url), std::move(reason)}});
+  // Only the first kFailuresKept in list order are kept: those after them go
+  // once twice as many have gathered (a group's late failures may still come
+  // before them).
+  if (m_failures.size() < 2 * UpdateSummary::kFailuresKept) return;
+  std::stable_sort(m_failures.begin(), m_failures.end(),
+                   [](const Failure& a, const Failure& b) { return a.line < b.line; });
+  m_failuresNotKept += m_failures.size() - UpdateSummary::kFailuresKept;
+  m_failures.resize(UpdateSummary::kFailuresKept);
+}
+
+void UpdateClient::updateLine(std::size_t index, std::string_view line) {
+  if (TrimBlanks(line).empty()) return;  // an empty line is allowed, and says nothing
+  const std::string url(line);
+  if (url.rfind(m_baseUrl, 0) != 0) return fail(index, url, "not under the base URL " + m_baseUrl);
+  const std::string relative = WithoutBase(url, m_baseUrl);
+  if (std::string problem = NotAPluginFile(relative); !problem.empty()) return fail(index, url, std::move(problem));
 
   const LocalNames local = DecodeServerPath(relative);
-  if (!local.problem.empty()) return fail(local.problem);
-  if (local.names.size() > 3) return fail("more folders than phone and revision");
+  if (!local.problem.empty()) return fail(index, url, local.problem);
+  if (m_root.empty()) return fail(index, url, NoPluginFolder(m_plugins));
+  const fs::path phone = PathFromUtf8(local.names[0]);
+  const fs::path revision = phone / PathFromUtf8(local.names[1]);
+  const fs::path file = revision / PathFromUtf8(local.names[2]);
+  // The whole way first, the folders included: nothing is made on a way out.
+  if (std::string problem = LeavesTree(m_root, file); !problem.empty()) return fail(index, url, std::move(problem));
 
-  std::error_code ec;
-  if (!fs::is_directory(m_plugins, ec)) return fail("no plugin folder at " + m_plugins.string());
-  const fs::path root = fs::canonical(m_plugins, ec);
-  if (ec) return fail("no plugin folder at " + m_plugins.string());
+  for (const fs::path& folder : {phone, revision}) {
+    const fs::path path = m_root / folder;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(path, ec))) {
+      if (!fs::is_directory(path, ec)) return fail(index, url, "a file stands where a folder is needed");
+      continue;
+    }
+    if (!fs::create_directory(path, ec) && ec) return fail(index, url, "cannot make the folder: " + ec.message());
+    m_madeFolders.push_back(path);
+  }
 
-  // PHONE/FILE makes the phone folder only; PHONE/REVISION/FILE both.
-  fs::path target = root;
-  for (std::size_t i = 0; i + 1 < local.names.size(); ++i) {
-    target /= local.names[i];
-    if (std::string problem = MakeFolder(root, target); !problem.empty()) return fail(problem);
+  auto saved = std::make_unique<AtomicFile>();
+  if (std::string problem = saved->open(m_root / file); !problem.empty()) {
+    return fail(index, url, CannotWrite(std::move(problem)));
   }
-  if (local.names.size() < 3) return;
-
-  target /= local.names[2];
-  if (fs::exists(fs::symlink_status(target, ec)) && !Inside(root, target)) {
-    return fail("a symbolic link leads out of the plugin folder");
-  }
-  auto file = std::make_unique<AtomicFile>();
-  if (std::string problem = file->open(target); !problem.empty()) {
-    return fail(CannotWrite(std::move(problem)));
-  }
-  const DownloadResult result = m_transport.download(line, *file);
-  if (!result.ok()) return fail(Describe(result));
-  m_fetched.push_back({index, std::move(file), local.names[0] + "/" + local.names[1] + "/" + local.names[2]});
+  const DownloadResult result = m_transport.download(url, *saved, m_limits.largestFile);
+  if (!result.ok()) return fail(index, url, Describe(result));
+  m_fetched.push_back(
+      {index, url, std::move(saved), local.names[0] + "/" + local.names[1] + "/" + local.names[2]});
 }
 
 void UpdateClient::putInPlace(UpdateSummary& summary) {
-  if (m_fetched.empty()) return;
-  // The bytes of every file reach the disk before any of their names does, so
-  // that a crash leaves each file old or new, never partly written.
-  const std::string unflushed = FlushFileSystem(m_plugins);
-  const Flush flush = unflushed.empty() ? Flush::ByCaller : Flush::Now;
-  for (Fetched& fetched : m_fetched) {
-    if (std::string problem = fetched.file->commit(flush); !problem.empty()) {
-      m_failures.push_back({fetched.line, {m_links[fetched.line], CannotWrite(std::move(problem))}});
-      continue;
+  if (!m_fetched.empty()) {
+    // The bytes of every file reach the disk before any of their names does,
+    // so that a crash leaves each file old or new, never partly written.
+    const std::string unflushed = FlushFileSystem(m_plugins);
+    const Flush flush = unflushed.empty() ? Flush::ByCaller : Flush::Now;
+    for (Fetched& fetched : m_fetched) {
+      if (std::string problem = fetched.file->commit(flush); !problem.empty()) {
+        fail(fetched.line, fetched.url, CannotWrite(std::move(problem)));
+        continue;
+      }
+      summary.fetched.push_back(fetched.name);
+      if (onFetched) onFetched(fetched.name);
     }
-    summary.fetched.push_back(fetched.name);
-    if (onFetched) onFetched(fetched.name);
+    m_fetched.clear();
+    if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
   }
-  m_fetched.clear();
-  if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
+  // No file waits any more: a folder made for lines that all failed is empty
+  // and goes again, the deepest first. One that holds anything stays.
+  for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) {
+    std::error_code ec;
+    fs::remove(*folder, ec);
+  }
+  m_madeFolders.clear();
 }
 
 }  // namespace vostrel

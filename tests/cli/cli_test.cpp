@@ -6,6 +6,7 @@
 #include <unistd.h>
 #endif
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -717,6 +718,82 @@ TEST(CliUpdate, NothingReachableAndBadCommandLinesExitTwo) {
     EXPECT_EQ(result.out, "");
     EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
   }
+}
+
+// Names and reasons come from outside; no control character reaches the
+// terminal as it is, on stdout or stderr.
+bool HasRawControl(const std::string& text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(text[i + 1]) >= 0x80) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(CliUpdate, LinesNotUsedAndHostileNamesAreReportedEscapedWithExitOne) {
+  test::TempFolder folder;
+  const test::HttpServer server(folder.makeFolder("served"));
+  const std::string base = server.url("/vostrel/plugins/");
+  folder.write("served/vostrel/plugins/K750/R1/good.vrx", "good");
+  // Served under the names the server decodes them to: only the name check keeps them out.
+  folder.write("served/vostrel/plugins/K750/R1/a\xC2\x9B[2J.vrx", "C1");
+  folder.write("served/vostrel/plugins/K750/R1/a\xC2\x98.vrx", "C1");
+  folder.write("served/vostrel/plugins/W800/only.vrx", "no revision");
+  const std::string list = "\r\n" + base + "W800/only.vrx\r\n" + "http://elsewhere.example/vostrel/plugins/K750/R1/good.vrx\r\n" +
+                           base + "links.lst\r\n" + base + "K750/R1/a%C2%9B[2J.vrx\r\n" + base +
+                           "K750/R1/a\x98.vrx\r\n" + base + "K750/R1/b\x1B[2J.vrx\r\n" + base + "K750/R1/good.vrx\r\n";
+  folder.write("served/vostrel/plugins/links.lst", list);
+  const std::string plugins = folder.makeFolder("Plugins").string();
+  const auto result = RunCli({"update", "--base-url", base, "--plugins", plugins});
+  EXPECT_EQ(result.exitCode, 1) << result.err;
+  EXPECT_EQ(result.out, "K750/R1/good.vrx\n");
+  EXPECT_EQ(result.err,
+            Lines({"vostrel-cli: " + base + "W800/only.vrx: no PHONE/REVISION/FILE after the base URL",
+                   "vostrel-cli: http://elsewhere.example/vostrel/plugins/K750/R1/good.vrx: not under the base URL " + base,
+                   "vostrel-cli: " + base + "links.lst: the server's list links.lst, not a plugin file",
+                   "vostrel-cli: " + base + "K750/R1/a%C2%9B[2J.vrx: a control character in the name (a%C2%9B[2J.vrx)",
+                   "vostrel-cli: " + base + "K750/R1/a\\x98.vrx: a control character in the name (a\\x98.vrx)",
+                   "vostrel-cli: " + base + "K750/R1/b\\x1B[2J.vrx: a control character in the name (b\\x1B[2J.vrx)"}));
+  EXPECT_FALSE(HasRawControl(result.err));
+  EXPECT_EQ(test::Entries(folder / "Plugins"), (std::set<std::string>{"K750", "links.lst"}));
+  EXPECT_EQ(test::Entries(folder / "Plugins/K750/R1"), std::set<std::string>{"good.vrx"});
+}
+
+TEST(CliUpdate, AServerThatHangsUpDidNotAnswer) {
+  test::TempFolder folder;
+  const test::HttpServer server(folder.makeFolder("served"));
+  const std::string plugins = folder.makeFolder("Plugins").string();
+  // The test server hangs up on any request whose path ends in _hangup: the
+  // list's URL here is .../_hangup?/links.lst.
+  const auto result = RunCli({"update", "--base-url", server.url("/vostrel/_hangup?/"), "--plugins", plugins});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find("links.lst: the server did not answer"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Can't open URL!"), std::string::npos) << result.err;
+}
+
+TEST(CliPublish, LinksOutOfTheTreeAndControlCharactersAreLeftOutAndShownEscaped) {
+  test::TempFolder folder;
+  const std::string secret = folder.write("etc/shadow", "root:secret").string();
+  folder.write("tree/K750/R1/ok.vrx", "ok");
+  folder.write("tree/K750/R1/a\xC2\x9B[2J.vrx", "C1 control");
+  std::filesystem::create_directory_symlink(folder / "etc", folder / "tree/K750/Etc");
+  std::filesystem::create_symlink(secret, folder / "tree/K750/R1/shadow.vrx");
+  const auto result = RunCli({"publish", (folder / "tree").string(), "http://h/p/", (folder / "out").string()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "K750/R1/ok.vrx\n");
+  EXPECT_EQ(result.err, Lines({"vostrel-cli: left out K750/Etc: a symbolic link leads out of the plugin folder",
+                               "vostrel-cli: left out K750/R1/a\\x9B[2J.vrx: a control character in the name",
+                               "vostrel-cli: left out K750/R1/shadow.vrx: a symbolic link leads out of the plugin folder"}));
+  EXPECT_FALSE(HasRawControl(result.err));
+  EXPECT_EQ(test::FilesUnder(folder / "out"),
+            (std::map<std::string, std::string>{{"K750/R1/ok.vrx", "ok"},
+                                                {"links.lst", "http://h/p/K750/R1/ok.vrx\r\n"},
+                                                {"web.lst", "K750\r\n(\r\nR1\r\n(\r\nok.vrx\r\n)\r\n)\r\n"}}));
 }
 
 TEST(CliPublish, NamesTheClientWouldRefuseAreLeftOut) {

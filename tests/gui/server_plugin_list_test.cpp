@@ -380,5 +380,17 @@ TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
   EXPECT_FALSE(w.isVisible()) << "the restart notice still ends the program";
 }
 
+// A server that took the connection and never answered keeps the box of old,
+// with the reason after it; one that cannot be reached keeps it alone.
+TEST(ListFailureText, ASilentServerKeepsTheBoxOfOldAndSaysWhy) {
+  vostrel::test::TempFolder served;
+  const vostrel::test::HttpServer server(served.path());
+  HttpTransport transport(TransportLimits{2, 1});
+  const std::string silent = server.url("/_silent");
+  EXPECT_EQ(ListFailureText(silent, transport.download(silent, served / "x", 1000)),
+            "Can't open URL!\nthe server did not answer in 1 s");
+  EXPECT_EQ(ListFailureText(kUnreachable, transport.download(kUnreachable, served / "x", 1000)), "Can't open URL!");
+}
+
 }  // namespace
 }  // namespace vostrel::gui::test

@@ -15,6 +15,13 @@ special answer instead of a file:
     _error      status 500 with a body
     _headers    the request's headers as the body, and "Peer: PORT", the
                 client's port (the same port again means a kept connection)
+    _trickle    announces 40 bytes and sends them 2 at a time, 10 times a
+                second (20 bytes/s, 2 s in all)
+    _endless    a chunked body (no length announced) that goes on until the
+                client hangs up (60 s at most)
+    _huge       announces 1 GiB and sends until the client hangs up
+    _silent     reads the request and answers nothing for 60 s
+    _hangup     reads the request and closes the connection without an answer
 
 A missing file gets 404 with a body. The server ends after --lifetime seconds
 (default 120) so that a test that dies leaves no server behind.
@@ -49,6 +56,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.wfile.write(rest)
             self.wfile.flush()
 
+    def send_until_hung_up(self, framed, total=None):
+        piece = b"e" * 65536
+        end = time.monotonic() + 60
+        sent = 0
+        try:
+            while time.monotonic() < end and (total is None or sent < total):
+                self.wfile.write(framed(piece))
+                sent += len(piece)
+        except OSError:
+            pass
+        self.close_connection = True
+
     def redirect(self, location):
         self.send_response(302)
         self.send_header("Location", location)
@@ -77,8 +96,41 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_body(200, len(body), body)
         elif name.startswith("_error"):
             self.send_body(500, 11, b"error page\n")
+        elif name.startswith("_trickle"):
+            self.send_response(200)
+            self.send_header("Content-Length", "40")
+            self.end_headers()
+            for _ in range(20):
+                self.wfile.write(b"tt")
+                self.wfile.flush()
+                time.sleep(0.1)
+        elif name.startswith("_endless"):
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.send_until_hung_up(lambda piece: b"%x\r\n%s\r\n" % (len(piece), piece))
+        elif name.startswith("_huge"):
+            self.send_response(200)
+            self.send_header("Content-Length", str(1 << 30))
+            self.end_headers()
+            self.send_until_hung_up(lambda piece: piece, 1 << 30)
+        elif name.startswith("_silent"):
+            time.sleep(60)
+            self.close_connection = True
+        elif name.startswith("_hangup"):
+            self.connection.shutdown(socket.SHUT_RDWR)
+            self.close_connection = True
         else:
             super().do_GET()
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A client that gives up on a hostile answer is what the tests want.
+        if not isinstance(sys.exc_info()[1], OSError):
+            super().handle_error(request, client_address)
 
 
 def main():
@@ -87,8 +139,7 @@ def main():
     if "--lifetime" in sys.argv:
         lifetime = float(sys.argv[sys.argv.index("--lifetime") + 1])
     os.chdir(root)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
+    server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)
     threading.Timer(lifetime, lambda: os._exit(0)).start()
     server.serve_forever()

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,12 @@ TEST(ListLines, EndAtCrWithOneLfAndStopAtNul) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(SplitListLines(c.bytes), c.lines);
+    // The reader that walks a list without copying it gives the same lines.
+    Lines read;
+    ListLineReader reader(c.bytes);
+    for (std::string_view line; reader.next(line);) read.emplace_back(line);
+    EXPECT_EQ(read, c.lines);
+    EXPECT_EQ(CountListLines(c.bytes), c.lines.size());
   }
   EXPECT_EQ(JoinListLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
 }
@@ -68,6 +75,44 @@ TEST(ServerTree, BracketLinesBuildTheTree) {
   }
 }
 
+// How deep the tree goes, and how many items it holds.
+std::size_t Depth(const std::vector<TreeItem>& items) {
+  std::size_t deepest = 0;
+  for (const TreeItem& item : items) deepest = std::max(deepest, 1 + Depth(item.children));
+  return deepest;
+}
+std::size_t Count(const std::vector<TreeItem>& items) {
+  std::size_t count = items.size();
+  for (const TreeItem& item : items) count += Count(item.children);
+  return count;
+}
+
+TEST(ServerTree, NoDeeperThanTheLimitWhateverTheBrackets) {
+  // 40 items each opening a level, one more, all levels closed, one at the top.
+  std::string nested;
+  for (int i = 0; i < 40; ++i) nested += "a\r(\r";
+  nested += "b\r";
+  for (int i = 0; i < 40; ++i) nested += ")\r";
+  nested += "c\r";
+  const std::vector<TreeItem> tree = BuildServerTree(nested);
+  EXPECT_EQ(Depth(tree), kDeepest);
+  EXPECT_EQ(Count(tree), 42u);
+  ASSERT_EQ(tree.size(), 2u);
+  EXPECT_EQ(tree[1], Item("c")) << "the ) of each ( passed over closes nothing";
+  const TreeItem* level = &tree[0];
+  for (std::size_t depth = 1; depth + 1 < kDeepest; ++depth) level = &level->children.at(0);
+  EXPECT_EQ(level->children.size(), 10u) << "the items below the limit are siblings at its level";
+  EXPECT_EQ(level->children.back(), Item("b"));
+
+  // A hostile list of endless "(": as deep as the limit, and built in time
+  // proportional to its length (it took minutes, with one level per item).
+  std::string hostile;
+  for (int i = 0; i < 100000; ++i) hostile += "a\r(\r";
+  const std::vector<TreeItem> deep = BuildServerTree(hostile);
+  EXPECT_EQ(Depth(deep), kDeepest);
+  EXPECT_EQ(Count(deep), 100000u);
+}
+
 TEST(ServerTree, LinesOfATreeReadBackAsTheTree) {
   const std::vector<TreeItem> tree = {Item("K750", {Item("R1", {Item("a.vrx")}), Item("R2")}), Item("W800")};
   const Lines lines = ServerTreeLines(tree);
@@ -76,16 +121,59 @@ TEST(ServerTree, LinesOfATreeReadBackAsTheTree) {
 }
 
 TEST(ServerNames, RefusedNames) {
-  const char* const refused[] = {"",      ".",         "..",     "a/b",     "a\\b",    "C:",    "c:x",
-                                 "a\x01", "tab\there", "a\x7F",  "CON",     "con.vrx", "Nul",   "nul.tar.gz",
-                                 "COM1",  "lpt9.txt",  "aux .x", "name.",   "name ",   "a<b",   "a|b",
-                                 "a?b",   "a*b",       "a\"b",   "\xC0\x80", "\xFF"};
-  for (const char* name : refused) {
-    SCOPED_TRACE(name);
-    EXPECT_NE(RefusedName(name), "");
+  const struct {
+    const char* name;
+    const char* reason;  // a part of it
+  } refused[] = {
+      {"", "empty"},
+      {".", "the name ."},
+      {"..", "the name .."},
+      {"a/b", "separator"},
+      {"a\\b", "separator"},
+      {"C:", "the character :"},
+      {"c:x", "the character :"},
+      {"a\x01", "control character"},
+      {"tab\there", "control character"},
+      {"a\x7F", "control character"},
+      // The C1 controls U+0080 to U+009F as UTF-8; U+0098 is what the byte
+      // 0x98, unassigned in Windows-1251, becomes.
+      {"a\xC2\x80", "control character"},
+      {"a\xC2\x98.vrx", "control character"},
+      {"\xC2\x9B[31m", "control character"},
+      {"a\xC2\x9F", "control character"},
+      {"CON", "reserved device"},
+      {"con.vrx", "reserved device"},
+      {"Nul", "reserved device"},
+      {"nul.tar.gz", "reserved device"},
+      {"COM1", "reserved device"},
+      {"lpt9.txt", "reserved device"},
+      {"aux .x", "reserved device"},
+      {"COM0", "reserved device"},
+      {"lpt0.vrx", "reserved device"},
+      {"CONIN$", "reserved device"},
+      {"conout$.txt", "reserved device"},
+      {"COM\xC2\xB9", "reserved device"},  // COM with a superscript 1
+      {"com\xC2\xB2.vrx", "reserved device"},
+      {"LPT\xC2\xB3", "reserved device"},
+      {"name.", "at the end"},
+      {"name ", "at the end"},
+      {" lead", "at the start"},
+      {" ", "at the end"},
+      {"a<b", "the character <"},
+      {"a|b", "the character |"},
+      {"a?b", "the character ?"},
+      {"a*b", "the character *"},
+      {"a\"b", "the character \""},
+      {"\xC0\x80", "UTF-8"},
+      {"\xFF", "UTF-8"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(RefusedName(c.name).find(c.reason), std::string::npos) << RefusedName(c.name);
   }
-  const char* const allowed[] = {"clock.vrx", "K750", "R1CA021", "COM10", "console.vrx", "LPT", "con-x", ".hidden",
-                                 " lead", "Часы.vrx", "a b", "COM0"};
+  const char* const allowed[] = {"clock.vrx", "K750",  "R1CA021",      "COM10",           "console.vrx",
+                                 "LPT",       "con-x", ".hidden",      "Часы.vrx",        "a b",
+                                 "COM\xC2\xB9" "0", "COM\xE2\x81\xB4", "a\xC2\xA0" "b", "\xC2\xA9.vrx", "CONIN"};
   for (const char* name : allowed) {
     SCOPED_TRACE(name);
     EXPECT_EQ(RefusedName(name), "");
@@ -116,6 +204,13 @@ TEST(ServerNames, PathsAreDecodedThenChecked) {
       {"K750/R1/", {}},
       {"K750/R1/nul.vrx", {}},
       {"http:/x/y", {}},
+      {"K750/R1/a%C2%9Bb.vrx", {}},      // U+009B, percent-encoded
+      {"K750/R1/a\x98.vrx", {}},        // 0x98 in the Windows-1251 list
+      {"K750/R1/a%C2%A0b.vrx", {"K750", "R1", "a\xC2\xA0" "b.vrx"}},  // U+00A0 is no control
+      {"K750/R1/%20x.vrx", {}},
+      {"%20K750/R1/x.vrx", {}},
+      {"K750/R1/COM%C2%B9.vrx", {}},
+      {"CONIN$/R1/x.vrx", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.relative);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
@@ -50,6 +53,61 @@ TEST_F(Publishing, WritesBothListsAndTheTree) {
   const std::vector<TreeItem> tree = BuildServerTree(web);
   ASSERT_EQ(tree.size(), 2u);
   EXPECT_EQ(tree[0].children[0].children[2].text, "Часы будильник.vrx");
+}
+
+TEST_F(Publishing, NothingIsReadThroughALinkOutOfTheTree) {
+  test::TempFolder outside;
+  outside.write("secret.vrx", "secret");
+  outside.write("R9/secret.vrx", "secret");
+  const fs::path tree = plugins.path();
+  fs::create_directory_symlink(outside.path(), tree / "Phone");                  // a phone folder out
+  fs::create_directory_symlink(outside.path(), tree / "K750/Revision");          // a revision folder out
+  fs::create_symlink(outside / "secret.vrx", tree / "K750/R1CA021/secret.vrx");  // a file out
+  fs::create_symlink(tree / "K750/R1CA021/secret.vrx", tree / "K750/R1CA021/chain.vrx");  // a link to it
+  fs::create_symlink("../../../" + outside.path().filename().string() + "/secret.vrx",
+                     tree / "W800/R1BD001/relative.vrx");  // relative, out (both folders are in /tmp)
+  // Links that stay inside are followed.
+  fs::create_symlink(tree / "K750/R1CA021/clock.vrx", tree / "W800/R1BD001/clock.vrx");
+  fs::create_directory_symlink(tree / "W800/R1BD001", tree / "W800/Alias");
+
+  const fs::path out = served / "out";
+  const PublishResult result = Publish(tree, "http://h/p/", out);
+  EXPECT_EQ(result.problem, "");
+  std::map<std::string, std::string> skipped;
+  for (const PublishSkip& skip : result.skipped) skipped[skip.path] = skip.reason;
+  const std::string leadsOut = "a symbolic link leads out of the plugin folder";
+  EXPECT_EQ(skipped, (std::map<std::string, std::string>{{"Phone", leadsOut},
+                                                          {"K750/Revision", leadsOut},
+                                                          {"K750/R1CA021/secret.vrx", leadsOut},
+                                                          {"K750/R1CA021/chain.vrx", leadsOut},
+                                                          {"W800/R1BD001/relative.vrx", leadsOut},
+                                                          // the same link through the alias: still out
+                                                          {"W800/Alias/relative.vrx", leadsOut}}));
+  EXPECT_EQ(result.published, (std::vector<std::string>{"K750/R1CA021/clock.vrx", "K750/R1CA021/empty.vrx",
+                                                         "K750/R1CA021/Часы будильник.vrx", "W800/Alias/clock.vrx",
+                                                         "W800/Alias/menu.vrx", "W800/R1BD001/clock.vrx",
+                                                         "W800/R1BD001/menu.vrx"}));
+  for (const auto& [path, bytes] : test::FilesUnder(out)) {
+    SCOPED_TRACE(path);
+    EXPECT_NE(bytes, "secret");
+  }
+  EXPECT_EQ(test::ReadFile(out / "W800/Alias/clock.vrx"), "[Plugin]\r\nclock\r\n");
+}
+
+TEST_F(Publishing, ControlCharactersInNamesAreLeftOut) {
+  plugins.write("K750/R1CA021/a\xC2\x9B[2J.vrx", "C1");
+  plugins.write("K750/R1CA021/b\x1B[2J.vrx", "C0");
+  plugins.write("K750/R1CA021/ lead.vrx", "leading blank");
+  plugins.write("K750/R1CA021/COM0.vrx", "device");
+  const PublishResult result = Publish(plugins.path(), "http://h/p/", served / "out");
+  std::vector<std::string> skipped;
+  for (const PublishSkip& skip : result.skipped) skipped.push_back(skip.path + ": " + skip.reason);
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ(skipped, (std::vector<std::string>{"K750/R1CA021/ lead.vrx: a blank at the start of the name",
+                                               "K750/R1CA021/COM0.vrx: a reserved device name",
+                                               "K750/R1CA021/a\xC2\x9B[2J.vrx: a control character in the name",
+                                               "K750/R1CA021/b\x1B[2J.vrx: a control character in the name"}));
+  EXPECT_EQ(result.published.size(), 4u);
 }
 
 TEST_F(Publishing, AServedTreeUpdatesAnEmptyFolderByteForByte) {

@@ -12,7 +12,9 @@
 namespace vostrel {
 namespace {
 
+// A hostile server is given up in a second; bodies up to 100,000 bytes.
 constexpr TransportLimits kShort{2, 1};
+constexpr std::uint64_t kLargest = 100000;
 
 class Transport : public testing::Test {
  protected:
@@ -37,7 +39,12 @@ TEST_F(Transport, OnlyACompleteBodyWithStatus200ReplacesTheFile) {
       {"/missing.bin", DownloadOutcome::HttpStatus, 404, "old"},
       {"/_error", DownloadOutcome::HttpStatus, 500, "old"},
       {"/_drop", DownloadOutcome::TransferBroken, 200, "old"},
-      {"/_slow", DownloadOutcome::TransferBroken, 200, "old"},
+      {"/_slow", DownloadOutcome::TooSlow, 200, "old"},
+      {"/_trickle", DownloadOutcome::TooSlow, 200, "old"},
+      {"/_endless", DownloadOutcome::TooLarge, 200, "old"},
+      {"/_huge", DownloadOutcome::TooLarge, 200, "old"},
+      {"/_silent", DownloadOutcome::NoAnswer, 0, "old"},
+      {"/_hangup", DownloadOutcome::NoAnswer, 0, "old"},
       {"/_ftp", DownloadOutcome::RefusedScheme, 302, "old"},
       {"/_file", DownloadOutcome::RefusedScheme, 302, "old"},
       // Bytes beyond the announced length are not part of the body.
@@ -46,7 +53,7 @@ TEST_F(Transport, OnlyACompleteBodyWithStatus200ReplacesTheFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const auto target = local.write("dir/target.vrx", "old");
-    const DownloadResult result = transport.download(server.url(c.path), target);
+    const DownloadResult result = transport.download(server.url(c.path), target, kLargest);
     EXPECT_EQ(result.outcome, c.outcome) << Describe(result);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(test::ReadFile(target), c.after);
@@ -74,12 +81,12 @@ TEST_F(Transport, FailuresBeforeTheTransferAreValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const DownloadResult result = transport.download(c.url, c.target);
+    const DownloadResult result = transport.download(c.url, c.target, kLargest);
     EXPECT_EQ(result.outcome, c.outcome) << Describe(result);
     EXPECT_FALSE(std::filesystem::exists(c.target));
   }
   EXPECT_EQ(test::Entries(local.path()), std::set<std::string>{});
-  const DownloadResult unwritable = transport.download(server.url("/x"), local / "no-such-folder" / "x");
+  const DownloadResult unwritable = transport.download(server.url("/x"), local / "no-such-folder" / "x", kLargest);
   EXPECT_NE(unwritable.problem, "");
   EXPECT_NE(Describe(unwritable).find(unwritable.problem), std::string::npos);
 }
@@ -87,8 +94,8 @@ TEST_F(Transport, FailuresBeforeTheTransferAreValues) {
 TEST_F(Transport, BypassesCachesNamesItselfAndKeepsTheConnection) {
   const auto first = local / "first";
   const auto second = local / "second";
-  ASSERT_TRUE(transport.download(server.url("/_headers"), first).ok());
-  ASSERT_TRUE(transport.download(server.url("/_headers"), second).ok());
+  ASSERT_TRUE(transport.download(server.url("/_headers"), first, kLargest).ok());
+  ASSERT_TRUE(transport.download(server.url("/_headers"), second, kLargest).ok());
   const std::string headers = test::ReadFile(first);
   EXPECT_NE(headers.find("Cache-Control: no-cache\n"), std::string::npos) << headers;
   EXPECT_NE(headers.find("Pragma: no-cache\n"), std::string::npos) << headers;
@@ -102,9 +109,52 @@ TEST_F(Transport, LetsTheCallerRunWhileABodyStalls) {
   // A window keeps painting through this callback while a slow server waits
   // (here seconds between the first bytes and the rest).
   int calls = 0;
-  transport.whileWaiting = [&] { ++calls; };
-  (void)transport.download(server.url("/_slow"), local / "slow");
+  HttpTransport patient{TransportLimits{2, 10, 1}};  // waits through the pause
+  patient.whileWaiting = [&] { ++calls; };
+  (void)patient.download(server.url("/_slow"), local / "slow", kLargest);
   EXPECT_GE(calls, 3);
+}
+
+TEST_F(Transport, ABodyUpToTheLimitIsTakenOneByteMoreIsNot) {
+  served.write("exact.bin", std::string(5000, 'x'));
+  const struct {
+    const char* path;  // announced, or sent chunked without a length
+    std::uint64_t largest;
+    DownloadOutcome outcome;
+  } cases[] = {
+      {"/exact.bin", 5000, DownloadOutcome::Ok},
+      {"/exact.bin", 4999, DownloadOutcome::TooLarge},
+      {"/_endless", 65536 * 3, DownloadOutcome::TooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.largest));
+    const auto target = local.write("target", "old");
+    const DownloadResult result = transport.download(server.url(c.path), target, c.largest);
+    EXPECT_EQ(result.outcome, c.outcome) << Describe(result);
+    EXPECT_LE(result.bytes, c.largest) << "nothing past the limit is written";
+    EXPECT_EQ(test::ReadFile(target), c.outcome == DownloadOutcome::Ok ? std::string(5000, 'x') : "old");
+  }
+}
+
+TEST_F(Transport, EachOutcomeIsWordedWithItsLimit) {
+  const struct {
+    const char* path;
+    std::uint64_t largest;
+    std::string words;  // the start of Describe's words
+  } cases[] = {
+      {"/_silent", kLargest, "the server did not answer in 1 s"},
+      {"/_hangup", kLargest, "the server did not answer"},
+      {"/_trickle", kLargest, "too slow: less than 1024 bytes a second for 1 s"},
+      {"/_huge", kLargest, "larger than 100000 bytes"},
+      {"/_endless", std::uint64_t{1} << 20, "larger than 1 MiB"},
+      {"/missing", kLargest, "HTTP status 404"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string words = Describe(transport.download(server.url(c.path), local / "target", c.largest));
+    EXPECT_EQ(words.substr(0, c.words.size()), c.words) << words;
+    EXPECT_EQ(words.find("Can't open URL!"), std::string::npos) << "the server was reached";
+  }
 }
 
 TEST(SystemProxy, WindowsProxyListsBecomeLibcurlSettings) {

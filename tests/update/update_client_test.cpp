@@ -16,7 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-constexpr TransportLimits kShort{2, 1};
+// A hostile server is given up in a second; plugin files up to 100,000
+// bytes, lists up to 50,000.
+constexpr TransportLimits kShort{2, 1, 1024, 100000, 50000};
 
 class FullUpdate : public testing::Test {
  protected:
@@ -69,16 +71,48 @@ TEST_F(FullUpdate, LineEndsAsTheListRulesSay) {
   }
 }
 
-TEST_F(FullUpdate, ShortLinesEmptyLinesAndTheBaseItself) {
+TEST_F(FullUpdate, EveryLineNotFetchedIsReportedButEmptyOnes) {
   servePlugin("K750/R1/a.vrx", "A");
   servePlugin("K750/R1/b.vrx", "B");
-  serveLinks({"", "!", "!nothing here", "W800/only-phone.vrx", "K750/R1/a.vrx", "K750/R1/b.vrx"});
+  const struct {
+    std::string line;  // after the base URL, or the whole line after '!'
+    const char* reason;  // a part of it; empty: skipped in silence
+  } unused[] = {
+      {"!", ""},
+      {"!   ", ""},
+      {"", "no PHONE/REVISION/FILE"},  // the base URL itself
+      {"!nothing here", "not under the base URL"},
+      {"!# a comment", "not under the base URL"},
+      {"!http://elsewhere.example/vostrel/plugins/K750/R1/a.vrx", "not under the base URL"},
+      {"W800/only-phone.vrx", "no PHONE/REVISION/FILE"},
+      {"W801", "no PHONE/REVISION/FILE"},
+      {"links.lst", "the server's list links.lst"},
+      {"web.lst", "the server's list web.lst"},
+      {"K750/R1/sub/x.vrx", "more folders"},
+  };
+  std::vector<std::string> lines;
+  for (const auto& c : unused) lines.push_back(c.line);
+  lines.push_back("K750/R1/a.vrx");
+  lines.push_back("K750/R1/b.vrx");
+  serveLinks(lines);
   const UpdateSummary summary = run();
   EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/b.vrx"}));
-  EXPECT_TRUE(summary.failures.empty());
-  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "W800", "links.lst"}));
-  EXPECT_EQ(test::Entries(plugins() / "W800"), std::set<std::string>{}) << "the phone folder only";
-  EXPECT_EQ(client.links().size(), 6u);
+  std::size_t reported = 0;
+  for (const auto& c : unused) {
+    SCOPED_TRACE(c.line);
+    const std::string url = c.line.rfind('!', 0) == 0 ? c.line.substr(1) : base + c.line;
+    if (std::string(c.reason).empty()) {
+      for (const UpdateFailure& failure : summary.failures) EXPECT_NE(failure.url, url) << "reported";
+      continue;
+    }
+    ASSERT_LT(reported, summary.failures.size());
+    EXPECT_EQ(summary.failures[reported].url, url);
+    EXPECT_NE(summary.failures[reported].reason.find(c.reason), std::string::npos) << summary.failures[reported].reason;
+    ++reported;
+  }
+  EXPECT_EQ(summary.failures.size(), reported);
+  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "links.lst"})) << "no folder for a line not used";
+  EXPECT_EQ(client.links().size(), lines.size());
 }
 
 TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
@@ -92,6 +126,11 @@ TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
       {"404", "K750/R1/b.vrx", "HTTP status 404"},
       {"dropped connection", "K750/R1/_drop.vrx", "transfer broken"},
       {"redirect to ftp", "K750/R1/_ftp.vrx", "only http and https"},
+      {"a trickle", "K750/R1/_trickle.vrx", "too slow"},
+      {"an endless body", "K750/R1/_endless.vrx", "larger than 100000 bytes"},
+      {"a body announced too large", "K750/R1/_huge.vrx", "larger than 100000 bytes"},
+      {"a silent server", "K750/R1/_silent.vrx", "the server did not answer"},
+      {"a hang-up", "K750/R1/_hangup.vrx", "the server did not answer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,6 +148,102 @@ TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
     EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"a.vrx", failed, "c.vrx"}));
     fs::remove(plugins() / "K750/R1" / failed);
   }
+}
+
+TEST_F(FullUpdate, AFolderIsMadeOnlyForAFilePutInPlace) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("W800/R1/a.vrx", "A");
+  local.makeFolder("Plugins/K750");
+  serveLinks({"K750/R2/missing.vrx", "K750/R1/a.vrx", "S700/R1/missing.vrx", "W800/R1/_drop.vrx",
+              "W800/R2/missing.vrx", "W800/R1/a.vrx", "Z1/R1/%2E%2E"});
+  const UpdateSummary summary = run();
+  EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "W800/R1/a.vrx"}));
+  EXPECT_EQ(summary.failures.size(), 5u);
+  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "W800", "links.lst"}));
+  EXPECT_EQ(test::Entries(plugins() / "K750"), std::set<std::string>{"R1"});
+  EXPECT_EQ(test::Entries(plugins() / "W800"), std::set<std::string>{"R1"});
+  EXPECT_EQ(test::Entries(plugins() / "W800/R1"), std::set<std::string>{"a.vrx"});
+
+  // A folder that was there before stays, empty or not.
+  local.makeFolder("Plugins/Empty/R1");
+  serveLinks({"Empty/R1/missing.vrx"});
+  EXPECT_EQ(run().failures.size(), 1u);
+  EXPECT_TRUE(fs::is_directory(plugins() / "Empty/R1"));
+}
+
+TEST_F(FullUpdate, TooLargeAListIsRefusedAndSoIsAFile) {
+  servePlugin("K750/R1/large.vrx", std::string(100001, 'L'));
+  servePlugin("K750/R1/limit.vrx", std::string(100000, 'l'));
+  serveLinks({"K750/R1/large.vrx", "K750/R1/limit.vrx"});
+  const UpdateSummary files = run();
+  EXPECT_EQ(files.fetched, Names{"K750/R1/limit.vrx"});
+  ASSERT_EQ(files.failures.size(), 1u);
+  EXPECT_NE(files.failures[0].reason.find("larger than 100000 bytes"), std::string::npos) << files.failures[0].reason;
+
+  local.write("Plugins/links.lst", "old list");
+  std::vector<std::string> many(1000, "K750/R1/limit.vrx");  // some 60,000 bytes
+  serveLinks(many);
+  const UpdateSummary list = run();
+  EXPECT_FALSE(list.listFetched);
+  EXPECT_EQ(list.list.outcome, DownloadOutcome::TooLarge);
+  EXPECT_EQ(Describe(list.list), "larger than 50000 bytes");
+  EXPECT_EQ(test::ReadFile(plugins() / "links.lst"), "old list");
+}
+
+TEST_F(FullUpdate, OnlyTheFirstThousandFailuresAreKept) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 2500; ++i) lines.push_back("!x" + std::to_string(i));
+  serveLinks(lines);
+  const UpdateSummary summary = run();
+  ASSERT_EQ(summary.failures.size(), UpdateSummary::kFailuresKept);
+  EXPECT_EQ(summary.failuresNotKept, 2500 - UpdateSummary::kFailuresKept);
+  for (std::size_t i = 0; i < summary.failures.size(); ++i) {
+    ASSERT_EQ(summary.failures[i].url, "x" + std::to_string(i)) << "the first ones, in list order";
+  }
+}
+
+TEST_F(FullUpdate, TheListsAreNotWrittenThroughALinkOut) {
+  test::TempFolder outside;
+  const fs::path secret = outside.write("secret", "keep");
+  serveLinks({});
+  served.write("vostrel/plugins/web.lst", "K750\r\n");
+  const struct {
+    const char* name;
+    fs::path target;  // what Plugins/links.lst and Plugins/web.lst are links to
+    bool written;     // through the link
+  } cases[] = {
+      {"a file outside", secret, false},
+      {"nothing, outside", outside / "new", false},
+      {"a link to a file outside", outside / "chain", false},
+      {"a file inside", plugins() / "real.lst", true},
+  };
+  fs::create_symlink(secret, outside / "chain");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    local.write("Plugins/real.lst", "real");
+    for (const char* list : {"links.lst", "web.lst"}) {
+      fs::remove(plugins() / list);
+      fs::create_symlink(c.target, plugins() / list);
+    }
+    const UpdateSummary summary = run();
+    const DownloadResult web = client.download(base + "web.lst", plugins() / "web.lst");
+    EXPECT_EQ(summary.listFetched, c.written) << Describe(summary.list);
+    EXPECT_EQ(web.ok(), c.written) << Describe(web);
+    if (!c.written) {
+      EXPECT_EQ(summary.list.outcome, DownloadOutcome::WriteFailed);
+      EXPECT_NE(Describe(summary.list).find("symbolic link"), std::string::npos) << Describe(summary.list);
+      EXPECT_NE(Describe(web).find("symbolic link"), std::string::npos) << Describe(web);
+    }
+    EXPECT_EQ(test::ReadFile(secret), "keep");
+    EXPECT_FALSE(fs::exists(outside / "new"));
+    EXPECT_EQ(test::ReadFile(plugins() / "real.lst"), c.written ? "K750\r\n" : "real");
+  }
+  EXPECT_EQ(client.download(base + "web.lst", outside / "web.lst").outcome, DownloadOutcome::WriteFailed)
+      << "a target outside the plugin folder";
+  EXPECT_FALSE(fs::exists(outside / "web.lst"));
+  UpdateClient spelled(base, local.path() / "." / "Plugins" / "", kShort);
+  const DownloadResult same = spelled.download(base + "web.lst", local.path() / "Plugins" / "." / "web.lst");
+  EXPECT_TRUE(same.ok()) << "the same folder, spelled otherwise: " << Describe(same);
 }
 
 TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
@@ -151,13 +286,22 @@ TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
   fs::create_directory_symlink(outside.path(), plugins() / "Link");
   local.makeFolder("Plugins/K750/R1");
   fs::create_symlink(outside / "target.vrx", plugins() / "K750/R1/linked.vrx");
+  fs::create_symlink(plugins() / "Link", plugins() / "Chain");  // a link to the link out
+  fs::create_directory_symlink("../Link", plugins() / "K750/Up");
   servePlugin("K750/R1/good.vrx", "good");
+  // Served (under the names the server decodes them to), so that only the
+  // check on the name keeps them out.
+  for (const char* name : {"K750/R1/a\xC2\x9B.vrx", "K750/R1/a\xC2\x98.vrx", "K750/R1/ x.vrx", "K750/R1/COM0.vrx"}) {
+    servePlugin(name, "served");
+  }
   const std::vector<std::string> hostile = {
       "../evil/x.vrx",     "K750/../../x.vrx", "K750/%2E%2E/x.vrx",    "K750/R1/..%2F..%2Fx.vrx",
       "K750/R1/a%5Cb.vrx", "/abs/x/y.vrx",     "!/etc/x/y.vrx",        "C:/x/y.vrx",
       "K750/R1/CON.vrx",   "K750/R1/lpt1",     "K750/R1/x.",           "K750/R1/x ",
       "K750/R1/a\x01.vrx", "K750//x.vrx",      "K750/R1/sub/x.vrx",    "Link/R1/x.vrx",
-      "K750/R1/linked.vrx", "!http://elsewhere/x/y.vrx",
+      "K750/R1/linked.vrx", "!http://elsewhere/x/y.vrx", "Chain/R1/x.vrx", "K750/Up/x.vrx",
+      "K750/R1/a%C2%9B.vrx", "K750/R1/a\x98.vrx", "K750/R1/%20x.vrx", " K750/R1/x.vrx",
+      "K750/R1/COM0.vrx",  "K750/R1/CONOUT$",  "K750/R1/lpt%C2%B9.vrx",
   };
   std::vector<std::string> lines = hostile;
   lines.push_back("K750/R1/good.vrx");
@@ -171,8 +315,9 @@ TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
     EXPECT_NE(summary.failures[i].reason, "");
   }
   EXPECT_EQ(test::Entries(local.path()), std::set<std::string>{"Plugins"});
-  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "Link", "links.lst"}));
-  EXPECT_EQ(test::Entries(plugins() / "K750"), std::set<std::string>{"R1"});
+  EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"Chain", "K750", "Link", "links.lst"}));
+  EXPECT_EQ(test::Entries(plugins() / "K750"), (std::set<std::string>{"R1", "Up"}));
+  EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"good.vrx", "linked.vrx"}));
   EXPECT_EQ(test::Entries(outside.path()), std::set<std::string>{"target.vrx"});
   EXPECT_EQ(test::ReadFile(outside / "target.vrx"), "keep");
 }

@@ -67,6 +67,9 @@ std::string ListFailureText(const std::string& url, const DownloadResult& result
       return "I can not connect to Internet!";
     case DownloadOutcome::CannotConnect:
       return "Can't open URL!";
+    case DownloadOutcome::NoAnswer:
+      // The box of old, and why: the connection was made, the answer never came.
+      return "Can't open URL!\n" + Describe(result);
     default:
       return Cp1251ToUtf8(url) + "\n" + Describe(result);
   }

@@ -98,7 +98,8 @@ class ServerPluginList final : public QWidget {
 };
 
 // The text of a failed fetch of a list: the two messages of old for no
-// Internet access and no connection, otherwise the URL and why.
+// Internet access and no connection (and for a server that never answered,
+// with that reason), otherwise the URL and why.
 [[nodiscard]] std::string ListFailureText(const std::string& url, const DownloadResult& result);
 
 // The one box after a full update that cancelled or lost files: how many were
