@@ -21,7 +21,13 @@ struct CurlCalls {
   CURLcode (*global_init)(long flags);
   CURL* (*easy_init)();
   CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
-  CURLcode (*easy_perform)(CURL* curl);
+  CURLM* (*multi_init)();
+  CURLMcode (*multi_add_handle)(CURLM* multi, CURL* curl);
+  CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* curl);
+  CURLMcode (*multi_perform)(CURLM* multi, int* running);
+  CURLMcode (*multi_poll)(CURLM* multi, curl_waitfd* extra, unsigned count, int milliseconds, int* ready);
+  CURLMsg* (*multi_info_read)(CURLM* multi, int* left);
+  CURLMcode (*multi_cleanup)(CURLM* multi);
   CURLcode (*easy_getinfo)(CURL* curl, CURLINFO info, ...);
   void (*easy_cleanup)(CURL* curl);
   const char* (*easy_strerror)(CURLcode code);
@@ -43,7 +49,13 @@ const CurlCalls* Curl() {
     find(found.global_init, "curl_global_init");
     find(found.easy_init, "curl_easy_init");
     find(found.easy_setopt, "curl_easy_setopt");
-    find(found.easy_perform, "curl_easy_perform");
+    find(found.multi_init, "curl_multi_init");
+    find(found.multi_add_handle, "curl_multi_add_handle");
+    find(found.multi_remove_handle, "curl_multi_remove_handle");
+    find(found.multi_perform, "curl_multi_perform");
+    find(found.multi_poll, "curl_multi_poll");
+    find(found.multi_info_read, "curl_multi_info_read");
+    find(found.multi_cleanup, "curl_multi_cleanup");
     find(found.easy_getinfo, "curl_easy_getinfo");
     find(found.easy_cleanup, "curl_easy_cleanup");
     find(found.easy_strerror, "curl_easy_strerror");
@@ -94,12 +106,6 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   return total;
 }
 
-int WhileWaiting(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  const auto& transport = *static_cast<const HttpTransport*>(user);
-  if (transport.whileWaiting) transport.whileWaiting();
-  return 0;
-}
-
 DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -142,18 +148,27 @@ std::string Size(std::uint64_t bytes) {
 }  // namespace
 
 struct HttpTransport::Handle {
+  CURLM* multi = nullptr;  // holds the kept connection between downloads
   CURL* curl = nullptr;
   curl_slist* headers = nullptr;
   std::string agent;
   ProxySetting httpProxy;
   ProxySetting httpsProxy;
   char error[CURL_ERROR_SIZE] = {};
+
+  // Runs the transfer set up on `curl` to its end, calling `whileWaiting`
+  // at least every kWaitMilliseconds.
+  CURLcode perform(const std::function<void()>& whileWaiting);
+
+  static constexpr int kWaitMilliseconds = 50;
 };
 
 std::string UserAgent() { return std::string("Vostrel/") + VOSTREL_VERSION; }
 
 HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()), m_limits(limits) {
   if (Curl() == nullptr) return;
+  m_handle->multi = Curl()->multi_init();
+  if (m_handle->multi == nullptr) return;
   CURL* curl = Curl()->easy_init();
   if (curl == nullptr) return;
   m_handle->curl = curl;
@@ -174,17 +189,43 @@ HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique
   Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   Curl()->easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
   Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  Curl()->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  Curl()->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &WhileWaiting);
-  Curl()->easy_setopt(curl, CURLOPT_XFERINFODATA, this);
   m_handle->httpProxy = SystemProxy("http");
   m_handle->httpsProxy = SystemProxy("https");
 }
 
 HttpTransport::~HttpTransport() {
-  if (m_handle->curl == nullptr) return;
-  Curl()->easy_cleanup(m_handle->curl);
-  Curl()->slist_free_all(m_handle->headers);
+  if (m_handle->curl != nullptr) {
+    Curl()->easy_cleanup(m_handle->curl);
+    Curl()->slist_free_all(m_handle->headers);
+  }
+  if (m_handle->multi != nullptr) Curl()->multi_cleanup(m_handle->multi);
+}
+
+CURLcode HttpTransport::Handle::perform(const std::function<void()>& whileWaiting) {
+  if (Curl()->multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+  CURLcode code = CURLE_OK;
+  int running = 1;
+  while (running > 0) {
+    if (Curl()->multi_perform(multi, &running) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running == 0) break;
+    // Short waits, so that the caller (a window's event loop) runs often
+    // while a slow server sends nothing: libcurl's own progress calls slow
+    // down to one a second then, and a window shown meanwhile stayed blank.
+    if (Curl()->multi_poll(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK) {
+      code = CURLE_FAILED_INIT;
+      break;
+    }
+    if (whileWaiting) whileWaiting();
+  }
+  int left = 0;
+  while (const CURLMsg* message = Curl()->multi_info_read(multi, &left)) {
+    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) code = message->data.result;
+  }
+  Curl()->multi_remove_handle(multi, curl);
+  return code;
 }
 
 DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target,
@@ -226,7 +267,7 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file,
   Curl()->easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
   Curl()->easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
   Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = Curl()->easy_perform(m_handle->curl);
+  const CURLcode code = m_handle->perform(whileWaiting);
   Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);
 
   Curl()->easy_getinfo(m_handle->curl, CURLINFO_RESPONSE_CODE, &result.status);

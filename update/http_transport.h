@@ -89,8 +89,8 @@ class HttpTransport {
 
   static constexpr std::size_t kPieceSize = 1025;
 
-  // Called again and again while a download runs (as data arrives, and about
-  // once a second while none does), so that a window can stay painted.
+  // Called again and again while a download runs (at least every 50 ms, data
+  // or none), so that a window can stay painted and answer its buttons.
   std::function<void()> whileWaiting;
 
  private:

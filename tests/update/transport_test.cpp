@@ -107,12 +107,15 @@ TEST_F(Transport, BypassesCachesNamesItselfAndKeepsTheConnection) {
 
 TEST_F(Transport, LetsTheCallerRunWhileABodyStalls) {
   // A window keeps painting through this callback while a slow server waits
-  // (here seconds between the first bytes and the rest).
+  // (here 5 s between the first bytes and the rest). Showing a window takes
+  // several turns of its event loop, so once a second (libcurl's own pace
+  // while nothing arrives) left a progress window shown then blank for
+  // seconds: the callback comes at least every 50 ms, some 100 times here.
   int calls = 0;
   HttpTransport patient{TransportLimits{2, 10, 1}};  // waits through the pause
   patient.whileWaiting = [&] { ++calls; };
   (void)patient.download(server.url("/_slow"), local / "slow", kLargest);
-  EXPECT_GE(calls, 3);
+  EXPECT_GE(calls, 40);
 }
 
 TEST_F(Transport, ABodyUpToTheLimitIsTakenOneByteMoreIsNot) {
