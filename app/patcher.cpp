@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/patch_into_copy.h"
+#include "app/image_save.h"
 #include "platform/utf8_path.h"
 #include "text/cp1251.h"
 #include "text/file_problem.h"
