@@ -11,10 +11,10 @@
 #include <functional>
 #include <string_view>
 
-#include "app/message_boxes.h"
 #include "app/message_log.h"
 #include "hexview/hex_block.h"
 #include "image/firmware_image.h"
+#include "text/message_boxes.h"
 
 namespace vostrel {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/file_problem.h"
-#include "app/patch_into_copy.h"
+#include "app/image_save.h"
 #include "platform/utf8_path.h"
 #include "text/cp1251.h"
+#include "text/file_problem.h"
 #include "text/hex.h"
 
 namespace vostrel {

@@ -22,13 +22,13 @@
 #include <vector>
 
 #include "app/change_outcome.h"
-#include "app/message_boxes.h"
 #include "app/message_log.h"
 #include "catalogue/plugin_catalogue.h"
 #include "engine/byte_counter.h"
 #include "engine/change_applier.h"
 #include "engine/plugin_runner.h"
 #include "image/firmware_image.h"
+#include "text/message_boxes.h"
 
 namespace vostrel {
 

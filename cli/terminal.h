@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_boxes.h"
 #include "engine/plugin_file.h"
 #include "platform/file_reader.h"
 #include "platform/large_pages.h"
+#include "text/message_boxes.h"
 
 namespace vostrel::cli {
 

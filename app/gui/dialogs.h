@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "editor/gui/save_dialogs.h"
+#include "text/gui/save_dialogs.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "app/message_boxes.h"
+#include "text/message_boxes.h"
 
 namespace vostrel::gui {
 

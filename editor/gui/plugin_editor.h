@@ -18,9 +18,9 @@
 #include <QString>
 #include <QWidget>
 
-#include "editor/gui/save_dialogs.h"
 #include "editor/hex_input.h"
 #include "editor/plugin_writer.h"
+#include "text/gui/save_dialogs.h"
 
 class QCheckBox;
 class QLabel;

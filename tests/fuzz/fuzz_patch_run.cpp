@@ -27,9 +27,9 @@
 #include <system_error>
 #include <vector>
 
-#include "app/message_boxes.h"
 #include "app/patcher.h"
 #include "app/plugin_check.h"
+#include "text/message_boxes.h"
 
 namespace {
 

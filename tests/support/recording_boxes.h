@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/message_boxes.h"
+#include "text/message_boxes.h"
 
 namespace vostrel::test {
 

@@ -21,7 +21,7 @@
 #include <QFont>
 #include <QWidget>
 
-#include "app/message_boxes.h"
+#include "text/message_boxes.h"
 #include "update/server_tree.h"
 #include "update/update_client.h"
 

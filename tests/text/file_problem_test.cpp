@@ -1,4 +1,4 @@
-#include "app/file_problem.h"
+#include "text/file_problem.h"
 
 #include <gtest/gtest.h>
 

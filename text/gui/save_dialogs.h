@@ -9,7 +9,7 @@
 
 #include <QString>
 
-#include "app/message_boxes.h"
+#include "text/message_boxes.h"
 
 namespace vostrel {
 

@@ -1,10 +1,10 @@
-#include "editor/gui/save_dialogs.h"
+#include "text/gui/save_dialogs.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/file_problem.h"
+#include "text/file_problem.h"
 #include "text/gui/qt_text.h"
 
 namespace vostrel {

@@ -1,0 +1,2 @@
+// Down: allowed.
+#include "text/words.h"

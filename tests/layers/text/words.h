@@ -1,0 +1,2 @@
+// Sideways on the bottom layer.
+#include "platform/paths.h"

@@ -1,0 +1,2 @@
+// Sideways: one window of the middle layer including another.
+#include "editor/gui/window.h"
