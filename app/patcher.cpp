@@ -35,8 +35,8 @@ bool WarnsAboutRead(ReadStatus status) {
 
 }  // namespace
 
-Patcher::Patcher(std::filesystem::path programFolder, MessageBoxes& boxes)
-    : catalogue(programFolder / "Plugins"), m_boxes(boxes) {
+Patcher::Patcher(std::filesystem::path pluginsFolder, MessageBoxes& boxes)
+    : catalogue(std::move(pluginsFolder)), m_boxes(boxes) {
   wire();
 }
 

@@ -60,7 +60,8 @@ struct PatchTally {
 
 class Patcher {
  public:
-  Patcher(std::filesystem::path programFolder, MessageBoxes& boxes);
+  // `pluginsFolder` is the catalogue's plugin tree (PluginsFolder).
+  Patcher(std::filesystem::path pluginsFolder, MessageBoxes& boxes);
   Patcher(const Patcher&) = delete;
   Patcher& operator=(const Patcher&) = delete;
 

@@ -13,8 +13,8 @@ bool IsInstalled(const std::filesystem::path& programFolder) {
   return std::filesystem::is_regular_file(programFolder / InstalledMarker(), ignored);
 }
 
-std::filesystem::path PluginsParent(const std::filesystem::path& programFolder) {
-  return IsInstalled(programFolder) ? UserDataFolder() / "vostrel" : programFolder;
+std::filesystem::path PluginsFolder(const std::filesystem::path& programFolder) {
+  return (IsInstalled(programFolder) ? UserDataFolder() / "vostrel" : programFolder) / "Plugins";
 }
 
 }  // namespace vostrel

@@ -16,8 +16,8 @@ namespace vostrel {
 
 [[nodiscard]] bool IsInstalled(const std::filesystem::path& programFolder);
 
-// The folder that holds Plugins: `programFolder`, or the user's data folder's
-// "vostrel" once installed.
-[[nodiscard]] std::filesystem::path PluginsParent(const std::filesystem::path& programFolder);
+// The Plugins folder itself: in `programFolder`, or in the user's data
+// folder's "vostrel" once installed.
+[[nodiscard]] std::filesystem::path PluginsFolder(const std::filesystem::path& programFolder);
 
 }  // namespace vostrel

@@ -7,7 +7,7 @@
 #include "app/plugin_check.h"
 #include "catalogue/plugin_catalogue.h"
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_line.h"
 #include "platform/utf8_path.h"
 
 namespace vostrel::cli {
@@ -67,33 +67,21 @@ std::optional<std::vector<std::string>> RevisionPlugins(const std::filesystem::p
   return paths;
 }
 
-}  // namespace
+constexpr Option kOptions[] = {
+    {.name = "-v"},
+    {.name = "--plugins", .values = 3, .missing = "--plugins needs a folder, a phone and a revision"},
+};
 
-int Check(const std::vector<std::string>& args, const std::filesystem::path& programFolder, Output& out,
-          std::FILE* err) {
-  std::vector<std::string> positional;
+int Check(const ParsedArgs& args, const Context& context) {
+  Output& out = context.out;
+  std::FILE* err = context.err;
+  const std::vector<std::string>& positional = args.positional;
   std::optional<std::array<std::string, 3>> revision;  // DIR, PHONE, REVISION
-  bool verbose = false;
-  bool optionsEnded = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (!optionsEnded && IsHelp(arg)) {
-      out.print(kCheckHelp);
-      return kAllApplied;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg == "-v") {
-      verbose = true;
-    } else if (!optionsEnded && arg == "--plugins") {
-      if (i + 3 >= args.size()) return UsageError(err, "--plugins needs a folder, a phone and a revision");
-      revision = {args[i + 1], args[i + 2], args[i + 3]};
-      i += 3;
-    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-      return UsageError(err, "unknown option " + Shown(arg));
-    } else {
-      positional.push_back(arg);
-    }
+  if (args.has("--plugins")) {
+    const std::vector<std::string>& given = args.values("--plugins");
+    revision = {given[0], given[1], given[2]};
   }
+  const bool verbose = args.has("-v");
   if (positional.empty()) return UsageError(err, "check needs a firmware file");
   std::vector<std::string> names(positional.begin() + 1, positional.end());
   // Plugins of a revision are named by their file names.
@@ -110,7 +98,7 @@ int Check(const std::vector<std::string>& args, const std::filesystem::path& pro
   if (!plugins) return kUsageOrFileError;
 
   StderrBoxes boxes(err);
-  Patcher patcher(programFolder, boxes);
+  Patcher patcher(context.pluginsFolder, boxes);
   patcher.log.keepEntries(false);
   patcher.openFirmware(PathFromUtf8(positional.front()));
   if (!patcher.firmwareLoaded()) return kUsageOrFileError;  // the error is already on stderr
@@ -123,13 +111,24 @@ int Check(const std::vector<std::string>& args, const std::filesystem::path& pro
 
   bool allFit = true;
   for (std::size_t i = 0; i < plugins->size(); ++i) {
-    const NamedPlugin& plugin = (*plugins)[i];
+    const ReadPlugin& plugin = (*plugins)[i];
     const PluginCheck check = CheckPlugin(patcher, plugin.path, plugin.file);
     allFit = allFit && (check.verdict == Verdict::Applies || check.verdict == Verdict::Applied);
-    out.line((revision ? shownAs[i] : plugin.shown) + ": " + std::string(VerdictWords(check.verdict)));
+    out.line((revision ? shownAs[i] : Shown(names[i])) + ": " + std::string(VerdictWords(check.verdict)));
     if (verbose && check.change) out.line("  " + Shown(DescribeChange(*check.change)));
   }
   return allFit ? kAllApplied : kSomeNotApplied;
 }
+
+}  // namespace
+
+constinit const Command kCheck{
+    .name = "check",
+    .synopsis = "  vostrel-cli check FIRMWARE PLUGIN.vrx... [-v]\n"
+                "  vostrel-cli check FIRMWARE --plugins DIR PHONE REVISION [-v]\n",
+    .help = kCheckHelp,
+    .options = kOptions,
+    .run = Check,
+};
 
 }  // namespace vostrel::cli

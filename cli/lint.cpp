@@ -1,7 +1,7 @@
 // vostrel-cli lint: what a plugin's author should know about the plugin.
 
 #include "cli/cli.h"
-#include "cli/commands.h"
+#include "cli/command_line.h"
 #include "engine/plugin_lint.h"
 
 namespace vostrel::cli {
@@ -22,23 +22,10 @@ constexpr std::string_view kLintHelp =
     "\n"
     "Exit status: 0 nothing found, 1 something found, 2 usage or file error.\n";
 
-}  // namespace
-
-int Lint(const std::vector<std::string>& args, Output& out, std::FILE* err) {
-  std::vector<std::string> names;
-  bool optionsEnded = false;
-  for (const std::string& arg : args) {
-    if (!optionsEnded && IsHelp(arg)) {
-      out.print(kLintHelp);
-      return kAllApplied;
-    } else if (!optionsEnded && arg == "--") {
-      optionsEnded = true;
-    } else if (!optionsEnded && arg.size() > 1 && arg.front() == '-') {
-      return UsageError(err, "unknown option " + Shown(arg));
-    } else {
-      names.push_back(arg);
-    }
-  }
+int Lint(const ParsedArgs& args, const Context& context) {
+  Output& out = context.out;
+  std::FILE* err = context.err;
+  const std::vector<std::string>& names = args.positional;
   if (names.empty()) return UsageError(err, "lint needs at least one plugin file");
 
   // Every file is read first: one that cannot be read stops before any line.
@@ -65,5 +52,14 @@ int Lint(const std::vector<std::string>& args, Output& out, std::FILE* err) {
   }
   return found ? kSomeNotApplied : kAllApplied;
 }
+
+}  // namespace
+
+constinit const Command kLint{
+    .name = "lint",
+    .synopsis = "  vostrel-cli lint PLUGIN.vrx...\n",
+    .help = kLintHelp,
+    .run = Lint,
+};
 
 }  // namespace vostrel::cli

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   const std::vector<std::string> commandLine = vostrel::CommandLine(argc, argv);
   const std::vector<std::string> args(commandLine.begin() + 1, commandLine.end());
   // Plugins beside the program, or in the user's data folder once installed.
-  return vostrel::cli::Run(args, vostrel::PluginsParent(vostrel::ProgramFolder(argv[0])), stdout, stderr);
+  return vostrel::cli::Run(args, vostrel::PluginsFolder(vostrel::ProgramFolder(argv[0])), stdout, stderr);
 }

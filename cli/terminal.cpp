@@ -68,7 +68,7 @@ std::string ReadProblem(ReadStatus status) {
 int UsageError(std::FILE* err, std::string_view message) {
   Print(err, "vostrel-cli: ");
   PrintLine(err, message);
-  Print(err, kUsage);
+  Print(err, UsageText());
   return kUsageOrFileError;
 }
 
@@ -116,24 +116,24 @@ std::optional<LargeString> ReadPluginBytes(const std::string& name, std::FILE* e
   return std::nullopt;
 }
 
-std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names, std::FILE* err) {
-  std::vector<NamedPlugin> plugins;
+std::optional<std::vector<ReadPlugin>> ReadPlugins(const std::vector<std::string>& names, std::FILE* err) {
+  std::vector<ReadPlugin> plugins;
   plugins.reserve(names.size());
   for (const std::string& name : names) {
     auto bytes = ReadPluginBytes(name, err);
     if (!bytes) return std::nullopt;
     std::error_code ec;
     // The log's header is built from the path; an absolute path always gives one.
-    NamedPlugin& plugin = plugins.emplace_back(
-        NamedPlugin{Shown(name), Utf8FromPath(std::filesystem::absolute(PathFromUtf8(name), ec)), {}});
+    ReadPlugin& plugin = plugins.emplace_back(
+        ReadPlugin{Utf8FromPath(std::filesystem::absolute(PathFromUtf8(name), ec)), {}});
     plugin.file = PluginFile::FromBytes(std::move(*bytes));
     if (plugin.file.readStatus() != ReadStatus::Read) {
-      PrintLine(err, "vostrel-cli: cannot read plugin file " + plugin.shown + ": " +
+      PrintLine(err, "vostrel-cli: cannot read plugin file " + Shown(name) + ": " +
                          ReadProblem(plugin.file.readStatus()));
       return std::nullopt;
     }
     if (!plugin.file.hasSection()) {
-      PrintLine(err, "vostrel-cli: no [Plugin] section in " + plugin.shown);
+      PrintLine(err, "vostrel-cli: no [Plugin] section in " + Shown(name));
       return std::nullopt;
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/patch_into_copy.h"
 #include "engine/plugin_file.h"
 #include "platform/file_reader.h"
 #include "platform/large_pages.h"
@@ -16,18 +17,8 @@
 
 namespace vostrel::cli {
 
-inline constexpr std::string_view kUsage =
-    "Usage:\n"
-    "  vostrel-cli patch FIRMWARE PLUGIN.vrx... [-o OUT] [--found] [--reverse]\n"
-    "  vostrel-cli check FIRMWARE PLUGIN.vrx... [-v]\n"
-    "  vostrel-cli check FIRMWARE --plugins DIR PHONE REVISION [-v]\n"
-    "  vostrel-cli lint PLUGIN.vrx...\n"
-    "  vostrel-cli list [--plugins DIR] [PHONE [REVISION]]\n"
-#ifdef VOSTREL_WITH_UPDATE
-    "  vostrel-cli update [--base-url URL] [--plugins DIR]\n"
-    "  vostrel-cli publish PLUGINS_DIR BASE_URL OUT_DIR\n"
-#endif
-    "  vostrel-cli --help\n";
+// The usage text: one or two lines per command this build has.
+[[nodiscard]] std::string UsageText();
 
 void Print(std::FILE* stream, std::string_view text);
 void PrintLine(std::FILE* stream, std::string_view text);
@@ -92,17 +83,11 @@ class StderrBoxes final : public MessageBoxes {
 // reading, so it cannot make the command wait.
 [[nodiscard]] std::optional<LargeString> ReadPluginBytes(const std::string& name, std::FILE* err);
 
-// A plugin file named on the command line, read whole.
-struct NamedPlugin {
-  std::string shown;  // the name as given, escaped for the terminal
-  std::string path;   // absolute: the log's header is built from it
-  PluginFile file;
-};
-
-// Reads every plugin file named before anything runs (ReadPluginBytes).
+// Reads every plugin file named before anything runs (ReadPluginBytes), in
+// their order; the path of each is absolute, for the log's header.
 // Nothing, after a message on err, when one cannot be read or has no
 // [Plugin] section: the command then exits with kUsageOrFileError.
-[[nodiscard]] std::optional<std::vector<NamedPlugin>> ReadPlugins(const std::vector<std::string>& names,
-                                                                  std::FILE* err);
+[[nodiscard]] std::optional<std::vector<ReadPlugin>> ReadPlugins(const std::vector<std::string>& names,
+                                                                 std::FILE* err);
 
 }  // namespace vostrel::cli

@@ -77,8 +77,8 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
     : QMainWindow(parent),
       m_dialogs(dialogs),
       m_programFolder(programFolder),
-      m_pluginsParent(vostrel::PluginsParent(ToPath(programFolder))),
-      m_patcher(m_pluginsParent, dialogs),
+      m_pluginsFolder(vostrel::PluginsFolder(ToPath(programFolder))),
+      m_patcher(m_pluginsFolder, dialogs),
       m_openName(Utf8(ui_text::kFirstOpenName)) {
   InitVostrelResources();
 
@@ -93,7 +93,7 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
   m_editor = new vostrel::PluginEditor(m_dialogs, WindowFont(), this);
   // Updates go to the catalogue's folder.
   m_serverList =
-      new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsParent / "Plugins", WindowFont(), this);
+      new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsFolder, WindowFont(), this);
   m_about = new vostrel::AboutBox(WindowFont(), this);
   m_splash = new vostrel::SplashWindow(this);
   m_splash->show();
@@ -236,7 +236,7 @@ void MainWindow::runStartUpActions() {
   // made where the catalogue looks.
   if (!QFileInfo::exists(QDir::current().filePath(QStringLiteral("Plugins")))) {
     std::error_code ignored;
-    std::filesystem::create_directories(m_pluginsParent / "Plugins", ignored);
+    std::filesystem::create_directories(m_pluginsFolder, ignored);
   }
 
   setAcceptDrops(true);

@@ -180,7 +180,7 @@ class MainWindow final : public QMainWindow {
 
   Dialogs& m_dialogs;
   QString m_programFolder;
-  std::filesystem::path m_pluginsParent;  // the folder that holds Plugins
+  std::filesystem::path m_pluginsFolder;  // the catalogue's Plugins folder
   vostrel::Patcher m_patcher;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise

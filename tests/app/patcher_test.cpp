@@ -69,7 +69,7 @@ class PatcherTest : public testing::Test {
 
   test::TempFolder folder;
   test::RecordingBoxes boxes;
-  Patcher patcher{folder.path(), boxes};
+  Patcher patcher{folder / "Plugins", boxes};
   std::string firmware;
   std::filesystem::path firmwarePath;
   std::vector<std::string> sequence;

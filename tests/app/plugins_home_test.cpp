@@ -51,7 +51,7 @@ TEST(PluginsHome, BesideTheProgramUnlessItsDesktopEntryIsInstalledBesideItsFolde
   EXPECT_TRUE(InstalledMarker().is_relative());
 
   EXPECT_FALSE(IsInstalled(program));
-  EXPECT_EQ(PluginsParent(program), program);
+  EXPECT_EQ(PluginsFolder(program), program / "Plugins");
 
   std::filesystem::create_directories(program / InstalledMarker());
   EXPECT_FALSE(IsInstalled(program)) << "a folder of that name is no desktop entry";
@@ -61,8 +61,8 @@ TEST(PluginsHome, BesideTheProgramUnlessItsDesktopEntryIsInstalledBesideItsFolde
   EXPECT_EQ(std::filesystem::weakly_canonical(program / InstalledMarker()),
             root / "usr" / "share" / "applications" / InstalledMarker().filename());
   EXPECT_TRUE(IsInstalled(program));
-  EXPECT_EQ(PluginsParent(program), root / "data" / "vostrel");
-  EXPECT_EQ(PluginsParent(root / "elsewhere"), root / "elsewhere") << "a copy of the program elsewhere";
+  EXPECT_EQ(PluginsFolder(program), root / "data" / "vostrel" / "Plugins");
+  EXPECT_EQ(PluginsFolder(root / "elsewhere"), root / "elsewhere" / "Plugins") << "a copy of the program elsewhere";
 }
 
 TEST(PluginsHome, TheUserDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {

@@ -550,6 +550,43 @@ TEST_F(CliPatch, BadCommandLinesAreUsageErrors) {
   EXPECT_FALSE(fs::exists(folder / "second.bin"));
 }
 
+// Every command reads its command line alike: an unknown option is a usage
+// error shown escaped, and "--" ends the options, so that an argument after it
+// that starts with '-' (even -h) is a name.
+TEST_F(CliPatch, EveryCommandReadsItsOptionsAlike) {
+  const std::string tree = folder.makeFolder("tree").string();
+  const std::string none = (folder / "none").string();
+  const std::string bogus = "--bo\x1B[2Jgus";
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"patch", bogus, firmwarePath, good}, "unknown option --bo\\x1B[2Jgus"},
+      {{"check", firmwarePath, good, bogus}, "unknown option --bo\\x1B[2Jgus"},
+      {{"lint", bogus, good}, "unknown option --bo\\x1B[2Jgus"},
+      {{"list", "--plugins", tree, bogus}, "unknown option --bo\\x1B[2Jgus"},
+      {{"patch", firmwarePath, "--", "-h"}, "no such plugin file: -h"},
+      {{"check", firmwarePath, "--", "-v"}, "no such plugin file: -v"},
+      {{"lint", "--", "-h"}, "no such plugin file: -h"},
+      {{"list", "--plugins", tree, "--", "-h"}, "no phone folder -h"},
+#ifdef VOSTREL_WITH_UPDATE
+      {{"update", "--plugins", tree, bogus}, "unknown option --bo\\x1B[2Jgus"},
+      {{"publish", bogus, tree, "http://h/", (folder / "out").string()}, "unknown option --bo\\x1B[2Jgus"},
+      {{"update", "--plugins", none, "--"}, "no plugin folder"},
+      {{"publish", "--", "-h", "http://h/", (folder / "out").string()}, "no plugin folder"},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const auto result = RunCli(c.args);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\x1B'), std::string::npos) << "escaped";
+  }
+  EXPECT_FALSE(fs::exists(folder / "out"));
+}
+
 TEST(Cli, HelpExitsZero) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"--help"}, {"patch", "--help"}, {"list", "-h"}, {"check", "--help"}, {"lint", "-h"}}) {
