@@ -31,6 +31,7 @@
 
 #include "tests/support/firmware.h"
 #include "tests/support/process.h"
+#include "tests/support/save_routes.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
 
@@ -39,13 +40,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a save's bytes wait: in a file without a name where the file system
-// has them, else in a named one (FAT, network shares, FUSE).
-struct Route {
-  const char* name;
-  bool unnamed;
-};
-constexpr Route kRoutes[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
+using test::kRoutes;
+using test::Route;
 
 // From here on the system refuses unnamed files (open with O_TMPFILE) as a
 // file system without them does, for this process and the program it

@@ -31,6 +31,7 @@
 #include "tests/support/fifo.h"
 #endif
 #include "tests/support/firmware.h"
+#include "tests/support/save_routes.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
@@ -38,17 +39,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every save runs both ways: through an unnamed temporary file where the file
-// system has them, and through a named one as where it has not.
-struct Route {
-  const char* name;
-  bool unnamed;
-};
-#ifdef _WIN32
-constexpr Route kRoutes[] = {{"named temporary file", false}};  // Windows has no other
-#else
-constexpr Route kRoutes[] = {{"unnamed temporary file", true}, {"named temporary file", false}};
-#endif
+using test::kRoutes;
+using test::Route;
 
 class UseRoute {
  public:
