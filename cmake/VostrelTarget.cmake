@@ -61,6 +61,16 @@ function(vostrel_core_program name)
   vostrel_expose_folder(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   vostrel_settings(${name})
   vostrel_mark_core(${name})
+  vostrel_standalone_on_windows(${name})
+endfunction()
+
+# A Windows program without Qt links MinGW's runtime statically, so that its
+# .exe runs alone. Programs with Qt share the runtime DLLs Qt's DLLs use: one
+# C++ runtime per process.
+function(vostrel_standalone_on_windows name)
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+  endif()
 endfunction()
 
 function(vostrel_mark_core name)

@@ -15,7 +15,9 @@ namespace vostrel {
 // $HOME, else the user database's home folder (on Windows %USERPROFILE%).
 [[nodiscard]] std::filesystem::path HomeFolder();
 
-// $XDG_DATA_HOME when it is an absolute path, otherwise ~/.local/share.
+// Where programs keep the user's own data: $XDG_DATA_HOME when it is an
+// absolute path, otherwise ~/.local/share; on Windows %APPDATA%. Empty when
+// the system names none.
 [[nodiscard]] std::filesystem::path UserDataFolder();
 
 }  // namespace vostrel

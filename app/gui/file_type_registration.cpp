@@ -59,7 +59,10 @@ bool WriteIfChanged(const QString& path, const QByteArray& text) {
     QSettings classes(QString::fromLatin1(root), QSettings::NativeFormat);
     classes.setValue(QLatin1Char('.') + Utf8(kPluginExtension) + QLatin1String("/Default"), id);
     classes.setValue(id + QLatin1String("/Default"), Utf8(kFileTypeDescription));
-    classes.setValue(id + QLatin1String("/DefaultIcon/Default"), QString());
+    // Empty, as the program itself names no icon; an icon the installer set
+    // for the installed program stays.
+    const QString icon = id + QLatin1String("/DefaultIcon/Default");
+    if (classes.value(icon).toString().isEmpty()) classes.setValue(icon, QString());
     classes.setValue(id + QLatin1String("/shell/open/command/Default"), OpenCommand(programPath));
     classes.sync();
     if (classes.status() == QSettings::NoError) return;

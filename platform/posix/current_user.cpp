@@ -49,4 +49,13 @@ std::filesystem::path HomeFolder() {
       std::filesystem::path("/"));
 }
 
+std::filesystem::path UserDataFolder() {
+  const char* configured = std::getenv("XDG_DATA_HOME");
+  if (configured != nullptr && *configured != '\0') {
+    const std::filesystem::path folder(configured);
+    if (folder.is_absolute()) return folder.lexically_normal();
+  }
+  return HomeFolder() / ".local" / "share";
+}
+
 }  // namespace vostrel

@@ -42,12 +42,22 @@ class Variable {
   std::optional<std::string> m_old;
 };
 
+// The variable that names the user's data folder, and the file an
+// installation puts beside (Linux: near) the program.
+#ifdef _WIN32
+constexpr const char* kDataVariable = "APPDATA";
+constexpr const char* kMarkerExtension = ".exe";  // the installer's uninstaller
+#else
+constexpr const char* kDataVariable = "XDG_DATA_HOME";
+constexpr const char* kMarkerExtension = ".desktop";
+#endif
+
 TEST(PluginsHome, BesideTheProgramUnlessItsDesktopEntryIsInstalledBesideItsFolder) {
   test::TempFolder root;
-  const Variable data("XDG_DATA_HOME", root / "data");
+  const Variable data(kDataVariable, root / "data");
   const auto program = root / "usr" / "bin";
   std::filesystem::create_directories(program);
-  EXPECT_EQ(InstalledMarker().filename().extension(), ".desktop");
+  EXPECT_EQ(InstalledMarker().filename().extension(), kMarkerExtension);
   EXPECT_TRUE(InstalledMarker().is_relative());
 
   EXPECT_FALSE(IsInstalled(program));
@@ -58,14 +68,22 @@ TEST(PluginsHome, BesideTheProgramUnlessItsDesktopEntryIsInstalledBesideItsFolde
   std::filesystem::remove(program / InstalledMarker());
 
   test::WriteFile(program / InstalledMarker(), "[Desktop Entry]\n");
+#ifndef _WIN32
   EXPECT_EQ(std::filesystem::weakly_canonical(program / InstalledMarker()),
             root / "usr" / "share" / "applications" / InstalledMarker().filename());
+#endif
   EXPECT_TRUE(IsInstalled(program));
   EXPECT_EQ(PluginsFolder(program), root / "data" / "vostrel" / "Plugins");
   EXPECT_EQ(PluginsFolder(root / "elsewhere"), root / "elsewhere" / "Plugins") << "a copy of the program elsewhere";
 }
 
 TEST(PluginsHome, TheUserDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {
+#ifdef _WIN32
+  test::TempFolder data;
+  const Variable appData("APPDATA", data.path());
+  EXPECT_EQ(UserDataFolder(), data.path());
+  GTEST_SKIP() << "Windows names the folder in APPDATA, not XDG_DATA_HOME";
+#endif
   test::TempFolder home;
   const Variable homeVariable("HOME", home.path());
   const struct {

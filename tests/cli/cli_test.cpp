@@ -19,7 +19,7 @@
 #ifdef _WIN32
 #include "tests/support/held_file.h"
 #endif
-#ifdef VOSTREL_WITH_UPDATE
+#ifdef VOSTREL_WITH_TEST_SERVER
 #include "tests/support/http_server.h"
 #endif
 #include "tests/support/process.h"
@@ -700,7 +700,7 @@ TEST(CliList, APluginThatCannotBeReadExitsTwo) {
   EXPECT_EQ(result.err, expectedErr);
 }
 
-#ifdef VOSTREL_WITH_UPDATE
+#ifdef VOSTREL_WITH_TEST_SERVER
 TEST(CliUpdate, PublishedTreeServedAndFetched) {
   test::TempFolder folder;
   folder.write("tree/K750/R1/clock.vrx", "clock");

@@ -27,9 +27,9 @@ class KeyboardTest : public WindowTest {
   // The main window, with the update server where nothing listens (the
   // server list fetches its tree when it closes).
   MainWindow& windowWithoutServer() {
-    ::setenv("VOSTREL_UPDATE_BASE_URL", "http://127.0.0.1:1/vostrel/plugins/", 1);
+    qputenv("VOSTREL_UPDATE_BASE_URL", "http://127.0.0.1:1/vostrel/plugins/");
     MainWindow& w = window();
-    ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+    qunsetenv("VOSTREL_UPDATE_BASE_URL");
     return w;
   }
 };

@@ -1,9 +1,11 @@
 // Patching, the message log and saving.
 
 #include <signal.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -139,6 +141,7 @@ TEST_F(PatchTest, WithoutALoadedImageEveryChangeIsOutside) {
   EXPECT_EQ(window().patcher().image.size(), 0u) << "nothing is written into a phantom image";
 }
 
+#ifndef _WIN32  // named pipes: POSIX only
 // A load that fails after a good one: the window shows no file, and a save
 // explains that there is nothing to save instead of writing an empty file.
 TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
@@ -203,6 +206,7 @@ TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
   EXPECT_TRUE(dialogs.callsOf(DialogCall::Kind::Message).empty());
   EXPECT_EQ(work.read(QStringLiteral("out.bin")), Firmware(kImageSize, kCid49));
 }
+#endif
 
 TEST_F(PatchTest, SaveDialogProposesTheBuiltNameThenTheLastPath) {
   prepare();
@@ -251,6 +255,7 @@ TEST_F(PatchTest, ReplacingAFileIsAskedFirst) {
   EXPECT_EQ(work.read(QStringLiteral("existing.bin")), patchedImage());
 }
 
+#ifndef _WIN32
 // A limit on the size of files this process writes, for as long as it lives:
 // a save past it fails with EFBIG (as on a full disk), whoever runs the tests.
 class FileSizeLimit {
@@ -331,6 +336,7 @@ TEST_F(PatchTest, AFailedSaveIsReportedAndKeepsTheOldFile) {
   EXPECT_EQ(QDir(work.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3)
       << "firmware.bin, the old file and the pipe";
 }
+#endif  // named pipes, file size limits and modes: POSIX only
 
 TEST_F(PatchTest, DoubleClickOrEnterOnAResultLine) {
   prepare();

@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -338,6 +339,19 @@ QString CopyProgram(const TempFolder& root, const QString& built) {
   const QString program = root.path(QStringLiteral("program folder/") + QFileInfo(built).fileName());
   EXPECT_TRUE(QDir().mkpath(root.path(QStringLiteral("program folder"))));
   EXPECT_TRUE(QFile::copy(built, program));
+#ifdef Q_OS_WIN
+  // With what it loads from its own folder: the DLLs, Qt's plugins and qt.conf.
+  const QDir from = QFileInfo(built).absoluteDir();
+  QDirIterator files(from.path(), {QStringLiteral("*.dll"), QStringLiteral("qt.conf")}, QDir::Files,
+                     QDirIterator::Subdirectories);
+  while (files.hasNext()) {
+    const QString relative = from.relativeFilePath(files.next());
+    if (relative.startsWith(QLatin1String("Plugins/"))) continue;
+    const QString copy = root.path(QStringLiteral("program folder/") + relative);
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    EXPECT_TRUE(QFile::copy(files.filePath(), copy)) << relative.toStdString();
+  }
+#endif
   EXPECT_TRUE(QDir().mkpath(root.path(QStringLiteral("work"))));
   return program;
 }
@@ -350,6 +364,7 @@ void Start(QProcess& process, const TempFolder& root, const QString& program, co
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" VOSTREL_LSAN_SUPPRESSIONS));
   environment.insert(QStringLiteral("XDG_DATA_HOME"), root.path(QStringLiteral("data")));
+  environment.insert(QStringLiteral("APPDATA"), QDir::toNativeSeparators(root.path(QStringLiteral("data"))));
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(root.path(QStringLiteral("work")));
   process.start(program, arguments);
@@ -363,8 +378,18 @@ TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
   TempFolder root;
   const QString program = CopyProgram(root, QStringLiteral(VOSTREL_PROGRAM_PATH));
   const QString plugins = root.path(QStringLiteral("program folder/Plugins"));
-  const QString entry = QStringLiteral("data/") + DesktopEntryPath();
+#ifdef Q_OS_WIN
+  // In the registry, which no home of the test's holds.
+  const auto registration = [] {
+    return QSettings(QStringLiteral("HKEY_CLASSES_ROOT\\VostrelID032\\shell\\open\\command"), QSettings::NativeFormat)
+        .value(QStringLiteral("Default"))
+        .toString();
+  };
+  const QString exec = QLatin1Char('"') + QDir::toNativeSeparators(program) + QStringLiteral("\" \"%1\"");
+#else
+  const auto registration = [&root] { return QString::fromUtf8(root.read(QStringLiteral("data/") + DesktopEntryPath())); };
   const QString exec = QStringLiteral("Exec=\"") + program + QStringLiteral("\" %f\n");
+#endif
 
   QProcess process;
   Start(process, root, program, {});
@@ -372,7 +397,7 @@ TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
   const bool started = QTest::qWaitFor(
       [&] {
         return process.state() != QProcess::Running ||
-               (QFileInfo(plugins).isDir() && QString::fromUtf8(root.read(entry)).contains(exec));
+               (QFileInfo(plugins).isDir() && registration().contains(exec));
       },
       60000);
   EXPECT_TRUE(started);
@@ -383,7 +408,7 @@ TEST(ProgramProcessTest, StartsFromAnotherFolderAndKeepsItsThingsBesideItself) {
 
   EXPECT_TRUE(QFileInfo(plugins).isDir());
   EXPECT_FALSE(QFileInfo::exists(root.path(QStringLiteral("work/Plugins"))));
-  const QString text = QString::fromUtf8(root.read(entry));
+  const QString text = registration();
   EXPECT_TRUE(text.contains(exec)) << text.toStdString();
 }
 
@@ -407,7 +432,7 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   const Case cases[] = {
       {"pictures",
        {"open=firmware.bin", "phone=PhoneA", "tick=all", "splashshot=splash.png", "patch", "shot=main.png",
-        "block=h00000020", "hexshot=hex.png", "aboutshot=about.png", "quit"},
+        "save=patched.bin", "block=h00000020", "hexshot=hex.png", "aboutshot=about.png", "quit"},
        0,
        {"main.png", "hex.png", "splash.png", "about.png"},
        ""},
@@ -430,6 +455,10 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
       EXPECT_FALSE(image.isNull()) << picture.toStdString();
     }
   }
+  // The save step saved the patched image through the window's save.
+  QByteArray patched = Firmware(0x100, kCid49);
+  patched.replace(0x20, 2, QByteArray::fromHex("ABCD"));
+  EXPECT_EQ(root.read(QStringLiteral("work/patched.bin")), patched);
   // The whole window, without the frame that the window system draws.
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/main.png"))).width(),
             MainWindow::ClientSize(MainWindow::kHeight).width());
@@ -461,6 +490,9 @@ TEST(FileTypeRegistrationTest, DesktopEntryQuotesTheProgram) {
 }
 
 TEST(FileTypeRegistrationTest, WritesUnderTheUserDataFolderAndFailsSilently) {
+#ifdef Q_OS_WIN
+  GTEST_SKIP() << "Windows keeps the file type in the registry";
+#endif
   TempFolder home;
   const QByteArray previousHome = qgetenv("HOME");
   qputenv("HOME", home.path().toLocal8Bit());
@@ -495,6 +527,34 @@ TEST(FileTypeRegistrationTest, WritesUnderTheUserDataFolderAndFailsSilently) {
     EXPECT_TRUE(QFileInfo::exists(c.folder + QLatin1Char('/') + DesktopEntryPath()));
   }
   qputenv("HOME", previousHome);
+}
+
+// The classes as Windows merges them: the user's over the machine's.
+TEST(FileTypeRegistrationTest, WritesTheRegistryAndKeepsAnInstallersIcon) {
+#ifndef Q_OS_WIN
+  GTEST_SKIP() << "only Windows has a registry";
+#else
+  const QString classes = QStringLiteral("HKEY_CURRENT_USER\\Software\\Classes");
+  const QString program = QStringLiteral("C:/Program Files/Vostrel/vostrel.exe");
+  const QString installersIcon = QStringLiteral("\"C:\\Users\\u\\Vostrel\\vostrel.exe\",0");
+  for (const QString& icon : {QString(), installersIcon}) {
+    SCOPED_TRACE(icon.isEmpty() ? "no icon before" : "the installer's icon");
+    for (const QString& root : {QStringLiteral("HKEY_CLASSES_ROOT"), classes}) {
+      QSettings(root, QSettings::NativeFormat).remove(QStringLiteral("VostrelID032"));
+    }
+    if (!icon.isEmpty()) {
+      QSettings(classes, QSettings::NativeFormat).setValue(QStringLiteral("VostrelID032/DefaultIcon/Default"), icon);
+    }
+    RegisterFileType(program);
+    const QSettings merged(QStringLiteral("HKEY_CLASSES_ROOT"), QSettings::NativeFormat);
+    EXPECT_EQ(merged.value(QStringLiteral(".vrx/Default")).toString(), QStringLiteral("VostrelID032"));
+    EXPECT_EQ(merged.value(QStringLiteral("VostrelID032/Default")).toString(), QStringLiteral("Плагин Vostrel`a"));
+    EXPECT_EQ(merged.value(QStringLiteral("VostrelID032/shell/open/command/Default")).toString(),
+              QStringLiteral("\"C:\\Program Files\\Vostrel\\vostrel.exe\" \"%1\""));
+    EXPECT_EQ(merged.value(QStringLiteral("VostrelID032/DefaultIcon/Default"), QStringLiteral("missing")).toString(),
+              icon);
+  }
+#endif
 }
 
 TEST(SingleInstanceTest, ASecondInstanceHandsOverItsCommandLineAndRunsOn) {

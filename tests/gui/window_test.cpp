@@ -13,6 +13,9 @@ namespace vostrel::gui::test {
 ProgramFolders::ProgramFolders() : m_previousFolder(QDir::currentPath()) {
   if (!QDir::setCurrent(work.path())) throw std::runtime_error("cannot enter the working folder");
   qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+#ifdef Q_OS_WIN
+  qputenv("APPDATA", QDir::toNativeSeparators(data.path()).toLocal8Bit());
+#endif
 }
 
 ProgramFolders::~ProgramFolders() { QDir::setCurrent(m_previousFolder); }

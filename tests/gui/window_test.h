@@ -17,7 +17,8 @@
 namespace vostrel::gui::test {
 
 // A program folder, a working folder (the current one while the object
-// lives) and XDG_DATA_HOME, each a temporary folder.
+// lives) and the user's data folder (XDG_DATA_HOME, on Windows APPDATA), each
+// a temporary folder.
 class ProgramFolders {
  public:
   ProgramFolders();

@@ -8,6 +8,8 @@
 //   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
+//   save=FILE        save the patched image as FILE (the save dialog is
+//                    answered with FILE; a file already there is removed first)
 //   block=TEXT       double-click the first log line that starts with TEXT
 //   shot=FILE.png    save a picture of the window
 //   hexshot=FILE.png save a picture of the hex viewer
@@ -38,12 +40,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -79,10 +84,36 @@ struct Step {
   QString value;
 };
 
+// The program's dialogs, but a save dialog that a save step answers itself.
+class ToolDialogs final : public Dialogs {
+ public:
+  void setOwner(QWidget* owner) override { m_dialogs.setOwner(owner); }
+  void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override {
+    m_dialogs.showMessage(text, caption, icon);
+  }
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override {
+    return m_dialogs.chooseFileToOpen(title, proposedName);
+  }
+  std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
+                                          const QString& proposedName) override {
+    if (!m_saveAs) return m_dialogs.chooseFileToSave(title, filter, proposedName);
+    return std::exchange(m_saveAs, std::nullopt);
+  }
+  bool askYesNo(const QString& text, const QString& caption, BoxIcon icon) override {
+    return m_dialogs.askYesNo(text, caption, icon);
+  }
+  // The next save dialog answers `file`.
+  void saveAs(const QString& file) { m_saveAs = file; }
+
+ private:
+  QtDialogs m_dialogs;
+  std::optional<QString> m_saveAs;
+};
+
 // What RunStep knows; checked before the window is built.
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
-                             QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
+                             QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
                              QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
                              QStringLiteral("splashshot"), QStringLiteral("quit")};
@@ -112,7 +143,7 @@ QTreeWidgetItem* PluginRow(QTreeWidget& table, const QString& name) {
   return nullptr;
 }
 
-bool RunStep(MainWindow& window, const Step& step) {
+bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
   const QString& name = step.name;
   const QString& value = step.value;
   auto* phones = window.findChild<QComboBox*>(QStringLiteral("phoneList"));
@@ -150,6 +181,12 @@ bool RunStep(MainWindow& window, const Step& step) {
     table->setCurrentItem(item);
   } else if (name == QLatin1String("patch")) {
     window.patch();
+  } else if (name == QLatin1String("save")) {
+    const QString file = QFileInfo(value).absoluteFilePath();
+    if (QFileInfo::exists(file) && !QFile::remove(file)) return Fail(QStringLiteral("cannot remove ") + file);
+    dialogs.saveAs(file);
+    window.save();
+    if (!QFileInfo::exists(file)) return Fail(QStringLiteral("not saved: ") + file);
   } else if (name == QLatin1String("block")) {
     const auto& entries = window.patcher().log.entries();
     const auto line = std::find_if(entries.begin(), entries.end(), [&](const LogEntry& entry) {
@@ -249,12 +286,12 @@ int main(int argc, char** argv) {
 
   return vostrel::test::RunInOwnHome(argc, argv, [&](QApplication& application) {
     InstallQtTranslation(application);
-    QtDialogs dialogs;
+    ToolDialogs dialogs;
     // Once the window has been laid out and painted.
-    const auto runSteps = [&steps](MainWindow& window) {
-      QTimer::singleShot(0, &window, [&window, &steps] {
+    const auto runSteps = [&steps, &dialogs](MainWindow& window) {
+      QTimer::singleShot(0, &window, [&window, &steps, &dialogs] {
         for (const Step& step : steps) {
-          if (!RunStep(window, step)) return;
+          if (!RunStep(window, dialogs, step)) return;
         }
       });
     };

@@ -27,6 +27,15 @@ int RunInOwnHome(int& argc, char** argv, const std::function<int(QApplication&)>
     qputenv(variable, folder.toLocal8Bit());
   }
   qputenv("HOME", home.path().toLocal8Bit());
+#ifdef Q_OS_WIN
+  // Windows' own names for the same folders. The registry is not redirected:
+  // the program's file-type registration reaches the user's classes.
+  for (const char* variable : {"APPDATA", "LOCALAPPDATA", "TEMP", "TMP", "USERPROFILE"}) {
+    const QString folder = home.filePath(QString::fromLatin1(variable).toLower());
+    QDir().mkpath(folder);
+    qputenv(variable, QDir::toNativeSeparators(folder).toLocal8Bit());
+  }
+#endif
   QApplication application(argc, argv);
   return run(application);
 }
