@@ -73,13 +73,17 @@ cli="$(resolve_cli "$cli")"
 make_workspace cli-vs-cp
 
 status=0
-python3 - "$work" "$cli" "$runs" "$with_bsdiff" "$interleave" "$with_gib" $changes <<'PYTHON' || status=$?
+VOSTREL_REPO="$repo" python3 - "$work" "$cli" "$runs" "$with_bsdiff" "$interleave" "$with_gib" $changes <<'PYTHON' || status=$?
 import os
 import random
 import statistics
 import subprocess
 import sys
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "scripts"))
+from vrx import plugin_bytes
 
 work, cli, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 with_bsdiff, interleave, with_gib = sys.argv[4] == "1", sys.argv[5] == "1", sys.argv[6] == "1"
@@ -148,7 +152,8 @@ def make_row(row):
         changes.append((i * slot + rng.randrange(slot - length + 1), length))
     rng.shuffle(changes)
 
-    lines = ["[Plugin]", "Author=bench", "Ported=", f"info={row.n} changes", "Description="]
+    fields = [("Author", "bench"), ("Ported", ""), ("info", f"{row.n} changes"), ("Description", "")]
+    written = []
     dump = []
     subprocess.run(["cp", "--reflink=never", row.image, row.patched], check=True)
     with open(row.image, "rb") as image, open(row.patched, "r+b") as patched:
@@ -158,16 +163,11 @@ def make_row(row):
             new = bytes(b ^ 0xFF for b in old)
             patched.seek(offset)
             patched.write(new)
-            suffix = str(index) if index else ""
-            lines += [f"Offset{suffix}={offset:08X}",
-                      f"SearchData{suffix}={old.hex().upper()}",
-                      f"ReplaceData{suffix}={new.hex().upper()}"]
-            if index == 0 and row.n > 1:
-                lines.append(f"Multi={row.n}")
+            written.append((offset, old, new))
             # xxd's own dump layout: address, then the bytes in groups of two.
             dump.append("%08x: %s\n" % (offset, " ".join(new[i:i + 2].hex() for i in range(0, length, 2))))
     with open(row.plugin, "wb") as f:
-        f.write("".join(line + "\r\n" for line in lines).encode("cp1251"))
+        f.write(plugin_bytes(fields, written))
     with open(row.xxd, "w") as f:
         f.writelines(dump)
 

@@ -45,13 +45,17 @@ require_tools python3 /usr/bin/time
 cli="$(resolve_cli "$cli")"
 make_workspace key-order
 
-python3 - "$work" "$cli" "$runs" "$changes" <<'PYTHON'
+VOSTREL_REPO="$repo" python3 - "$work" "$cli" "$runs" "$changes" <<'PYTHON'
 import os
 import random
 import statistics
 import subprocess
 import sys
 import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "scripts"))
+from vrx import plugin_bytes
 
 work, cli, runs, n = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 IMAGE_SIZE = 64 << 20
@@ -83,29 +87,20 @@ for i in range(n):
     length = rng.randint(1, min(16, slot))
     offset = i * slot + rng.randrange(slot - length + 1)
     old = bytes(image[offset:offset + length])
-    changes.append((offset, old.hex().upper(), bytes(b ^ 0xFF for b in old).hex().upper()))
+    changes.append((offset, old, bytes(b ^ 0xFF for b in old)))
 rng.shuffle(changes)
 del image
 
 
-def change_lines(index):
-    offset, search, replace = changes[index]
-    suffix = str(index) if index else ""
-    return [f"Offset{suffix}={offset:08X}", f"SearchData{suffix}={search}", f"ReplaceData{suffix}={replace}"]
-
-
-head = ["[Plugin]", "Author=bench", "Ported=", f"info={n} changes", "Description=key order", f"Multi={n}"]
+fields = [("Author", "bench"), ("Ported", ""), ("info", f"{n} changes"), ("Description", "key order")]
 plugins = {}
 for order in ORDERS:
     indices = range(1, n) if order == "ascending" else range(n - 1, 0, -1)
-    lines = head + change_lines(0)
-    for index in indices:
-        lines += change_lines(index)
     folder = os.path.join(work, order, "Plugins", "Phone", "Rev")
     os.makedirs(folder)
     plugins[order] = os.path.join(folder, "big.vrx")
     with open(plugins[order], "wb") as f:
-        f.write("".join(line + "\r\n" for line in lines).encode("cp1251"))
+        f.write(plugin_bytes(fields, changes, indices))
 size_mb = os.path.getsize(plugins["ascending"]) / 1e6
 
 

@@ -117,7 +117,6 @@ QLabel* Label(QWidget* parent, const char* name, int left, int top) {
 
 }  // namespace
 
-QSize AboutBox::ClientSize() { return {kWidth - 2 * kFrameBorder, kHeight - 2 * kFrameBorder - kTitleBar}; }
 
 QUrl AboutBox::AuthorSite() { return QUrl(QStringLiteral(VOSTREL_HOMEPAGE)); }
 

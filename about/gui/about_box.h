@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include "about/about_text.h"
+#include "text/gui/tool_window.h"
 
 class QLabel;
 class QPushButton;
@@ -37,14 +38,12 @@ class AboutBox final : public QDialog {
  public:
   static constexpr int kWidth = 175;
   static constexpr int kHeight = 297;
-  // A tool window's frame under Windows' classic look.
-  static constexpr int kFrameBorder = 3;
-  static constexpr int kTitleBar = 16;
   static constexpr int kTitleAngle = 20;  // degrees, rising to the right
   static constexpr int kShadowDepth = 2;
   static constexpr QColor kShadow{0, 0, 128};
   static constexpr QColor kHover{128, 0, 0};
-  [[nodiscard]] static QSize ClientSize();
+  // The client area the tool window's frame leaves.
+  [[nodiscard]] static constexpr QSize ClientSize() { return gui::kToolWindowFrame.clientSize(kWidth, kHeight); }
 
   // The sites of the two credit links (build settings).
   [[nodiscard]] static QUrl AuthorSite();

@@ -44,6 +44,24 @@ SplashWindow::SplashWindow(QWidget* parent)
 
   m_fadeTimer.setInterval(SplashFade::kStepMilliseconds);
   connect(&m_fadeTimer, &QTimer::timeout, this, &SplashWindow::step);
+
+  constexpr int kShowStep = 1000;
+  // Precise: a coarse timer may fire up to 5 % early, the fade before its second.
+  for (QTimer* timer : {&m_fadeStartTimer, &m_closeTimer}) {
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setSingleShot(true);
+    timer->setInterval(kShowStep);
+  }
+  connect(&m_fadeStartTimer, &QTimer::timeout, this, [this] {
+    fadeOut();
+    m_closeTimer.start();
+  });
+  connect(&m_closeTimer, &QTimer::timeout, this, &QWidget::close);
+}
+
+void SplashWindow::showAtStart() {
+  show();
+  m_fadeStartTimer.start();
 }
 
 void SplashWindow::fadeOut() {
@@ -71,6 +89,8 @@ void SplashWindow::paintEvent(QPaintEvent*) {
 }
 
 void SplashWindow::closeEvent(QCloseEvent* event) {
+  m_fadeStartTimer.stop();
+  m_closeTimer.stop();
   m_fadeTimer.stop();
   m_fade.stop();
   QWidget::closeEvent(event);

@@ -2,9 +2,9 @@
 // The splash window ("SE", never seen: it has no frame): the circular
 // picture, in the middle of the screen and above every other window from the
 // moment it is made, shaped to the picture without its white background
-// (about/splash_shape.h). The main window fades it out one second after start
-// and closes it one second later. It takes no input and never takes the
-// focus, so the main window can be used while it shows.
+// (about/splash_shape.h). Shown at start, it fades out after one second and
+// closes one second later. It takes no input and never takes the focus, so
+// the main window can be used while it shows.
 
 #include <QImage>
 #include <QRegion>
@@ -24,8 +24,12 @@ class SplashWindow final : public QWidget {
   static constexpr const char* kCaption = "SE";
   static constexpr const char* kPicture = ":/vostrel/splash.png";
 
-  // Made hidden; shows itself with show() as the program starts.
+  // Made hidden.
   explicit SplashWindow(QWidget* parent = nullptr);
+
+  // Shows the window as the program starts: fadeOut() a second later, and
+  // closed a second after that.
+  void showAtStart();
 
   // Starts the fade: opaque, then 10 less every 20 ms down to 0. Where the
   // platform cannot make a window translucent it stays opaque.
@@ -47,6 +51,8 @@ class SplashWindow final : public QWidget {
   QImage m_picture;
   SplashFade m_fade;
   QTimer m_fadeTimer;
+  QTimer m_fadeStartTimer;
+  QTimer m_closeTimer;
 };
 
 // The shape of `picture`: every pixel not cut out by the key rule.

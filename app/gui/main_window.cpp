@@ -19,9 +19,11 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include "about/gui/about_box.h"
 #include "about/gui/splash_window.h"
+#include "about/help_text.h"
 #include "platform/current_user.h"
 #include "app/gui/file_type_registration.h"
 #include "app/gui/gradient_menu_style.h"
@@ -68,10 +70,6 @@ constexpr int kLogColumnWidth = 168;
 
 }  // namespace
 
-QSize MainWindow::ClientSize(int outerHeight) {
-  return {kWidth - 2 * kFrameBorder, outerHeight - 2 * kFrameBorder - kTitleBar - kMenuBar};
-}
-
 MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QStringList& commandLine,
                        QWidget* parent)
     : QMainWindow(parent),
@@ -82,7 +80,7 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
       m_openName(Utf8(ui_text::kFirstOpenName)) {
   InitVostrelResources();
 
-  // The window itself first, then its controls, timers and neighbours.
+  // The window itself first, then its controls and neighbours.
   setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(Utf8(ui_text::kCaption));
   setWindowIcon(ProgramIcon());
@@ -96,7 +94,7 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
       new vostrel::ServerPluginList(m_dialogs, vostrel::DefaultBaseUrl(), m_pluginsFolder, WindowFont(), this);
   m_about = new vostrel::AboutBox(WindowFont(), this);
   m_splash = new vostrel::SplashWindow(this);
-  m_splash->show();
+  m_splash->showAtStart();
   buildMenu();
   wirePatcher();
   applyLayout();
@@ -107,20 +105,6 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
 
   m_hotkeys = new Hotkeys(this);
   m_hotkeys->onKey = [this](Hotkeys::Key key) { hotkey(key); };
-
-  constexpr int kSplashStep = 1000;
-  // Precise: a coarse timer may fire up to 5 % early, the fade before its second.
-  for (QTimer* timer : {&m_splashFadeTimer, &m_splashCloseTimer}) {
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setSingleShot(true);
-    timer->setInterval(kSplashStep);
-  }
-  connect(&m_splashFadeTimer, &QTimer::timeout, this, [this] {
-    m_splash->fadeOut();
-    m_splashCloseTimer.start();
-  });
-  connect(&m_splashCloseTimer, &QTimer::timeout, m_splash, &QWidget::close);
-  m_splashFadeTimer.start();
 
   m_instance = new SingleInstance(Utf8(kProgramId), commandLine, this);
 
@@ -210,7 +194,7 @@ void MainWindow::wirePatcher() {
 }
 
 void MainWindow::applyLayout() {
-  const QSize client = ClientSize(m_expanded ? kExpandedHeight : kHeight);
+  const QSize client = kFrame.clientSize(kWidth, m_expanded ? kExpandedHeight : kHeight);
   m_client->setFixedSize(client);
   const int top = m_expanded ? kExpandedButtonsTop : kButtonsTop;
   for (QPushButton* button : {m_openButton, m_patchButton, m_saveButton}) button->move(button->x(), top);
@@ -281,7 +265,7 @@ void MainWindow::downloadPlugins() {
 }
 
 void MainWindow::showHelp() {
-  if (!m_dialogs.askYesNo(Utf8(ui_text::kHelpText), Utf8(ui_text::kHelpCaption), vostrel::BoxIcon::None)) return;
+  if (!m_dialogs.askYesNo(Utf8(vostrel::help_text::kText), Utf8(vostrel::help_text::kCaption), vostrel::BoxIcon::None)) return;
   // The editor's save questions are modal over the editor while it is open.
   m_dialogs.setOwner(m_editor);
   m_editor->open();

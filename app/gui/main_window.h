@@ -8,8 +8,7 @@
 //
 // Modal questions go through Dialogs. The hex viewer, the plugin editor, the
 // server plugin list and the About box are created here, hidden; the splash
-// window is created here too and shows at once, until the two splash timers
-// fade it out and close it.
+// window is created here too and shows at once, for its two seconds.
 //
 // Layout: the controls sit at fixed positions in a client area sized as the
 // 646 x 411 window (491 once expanded) leaves it under Windows' classic frame
@@ -23,13 +22,13 @@
 
 #include <QMainWindow>
 #include <QString>
-#include <QTimer>
 
 #include "app/gui/commands.h"
 #include "app/gui/dialogs.h"
 #include "app/gui/hotkeys.h"
 #include "app/gui/main_menu.h"
 #include "app/patcher.h"
+#include "text/gui/tool_window.h"
 
 class QAction;
 class QLabel;
@@ -70,34 +69,6 @@ inline constexpr const char* kNotSavedCaption = "Ошибка сохранени
 // Save after a load that failed: no image to write.
 inline constexpr const char* kNothingToSave = "Файл прошивки не загружен: сохранять нечего";
 inline constexpr const char* kNothingToSaveCaption = " ";
-inline constexpr const char* kHelpCaption = "                          Помощь";
-// Every line ends in CR LF, the last one too.
-inline constexpr const char* kHelpText =
-    "Программа предназначена для внутреннего\r\n"
-    "изменения файлов прошивки телефонов \r\n"
-    "SonyEricsson посредством \"патчей\"\r\n"
-    "\r\n"
-    "                         Опции:\r\n"
-    "При двойном клике в окне сообщений\r\n"
-    "на интересующем смещении вы можете\r\n"
-    "просмотреть пропатченную часть файла\r\n"
-    "в hex-режиме.\r\n"
-    "\r\n"
-    "                         Работа:\r\n"
-    "Выберите файл прошивки, модель телефона,\r\n"
-    "версию вашей прошивки, и отметьте галкой\r\n"
-    "те патчи которые вы хотите применить.\r\n"
-    "При выделении строки названия патча\r\n"
-    "открывается дополнительная информация\r\n"
-    "об авторах и правилах использования патча.\r\n"
-    "\r\n"
-    "Вы можете загрузить имеющиеся патчи\r\n"
-    "с сайта, выбрав обновление в меню, также\r\n"
-    "Вы сами можете создавать патчи для своего\r\n"
-    "телефона, с помощью любого текстового\r\n"
-    "редактора, либо с помощью этой программы\r\n"
-    "\r\n"
-    "           Перейти к созданию патчей?\r\n";
 }  // namespace ui_text
 
 class MainWindow final : public QMainWindow {
@@ -107,12 +78,8 @@ class MainWindow final : public QMainWindow {
   static constexpr int kWidth = 646;
   static constexpr int kHeight = 411;
   static constexpr int kExpandedHeight = 491;
-  // Windows' classic frame: border on each side, title bar, menu bar.
-  static constexpr int kFrameBorder = 3;
-  static constexpr int kTitleBar = 19;
-  static constexpr int kMenuBar = 20;
-  // The client area below the menu bar for a window of the given outer height.
-  [[nodiscard]] static QSize ClientSize(int outerHeight);
+  // Windows' classic frame of a main window: border, title bar, menu bar.
+  static constexpr vostrel::gui::ClassicFrame kFrame{.border = 3, .titleBar = 19, .menuBar = 20};
 
   // Builds the window and everything it owns, in start-up order. `programFolder`
   // holds the program file; its Plugins folder is the catalogue, unless the
@@ -186,7 +153,7 @@ class MainWindow final : public QMainWindow {
   vostrel::PluginEditor* m_editor = nullptr;  // likewise
   vostrel::ServerPluginList* m_serverList = nullptr;  // likewise
   vostrel::AboutBox* m_about = nullptr;  // likewise
-  vostrel::SplashWindow* m_splash = nullptr;  // shown from the start, closed two seconds later
+  vostrel::SplashWindow* m_splash = nullptr;  // shown from the start for two seconds
 
   QWidget* m_client = nullptr;
   QLabel* m_cidLabel = nullptr;
@@ -202,8 +169,6 @@ class MainWindow final : public QMainWindow {
   GradientMenuStyle* m_logMenuStyle = nullptr;
 
   Hotkeys* m_hotkeys = nullptr;
-  QTimer m_splashFadeTimer;
-  QTimer m_splashCloseTimer;
   SingleInstance* m_instance = nullptr;
 
 

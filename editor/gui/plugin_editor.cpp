@@ -55,10 +55,6 @@ int CharacterCaret(const QString& text, int position) {
 
 }  // namespace
 
-QSize PluginEditor::ClientSize(int outerHeight) {
-  return {kWidth - 2 * kFrameBorder, outerHeight - 2 * kFrameBorder - kTitleBar};
-}
-
 PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* parent)
     : QWidget(parent, gui::kToolWindowFlags),
       m_dialogs(dialogs),
@@ -101,7 +97,7 @@ PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* par
 
 void PluginEditor::applyLayout() {
   const bool second = m_multiBox->isChecked();
-  setFixedSize(ClientSize(second ? kMultiHeight : kHeight));
+  setFixedSize(kFrame.clientSize(kWidth, second ? kMultiHeight : kHeight));
   const int shift = second ? kMultiShift : 0;
   m_multiBox->move(kMultiLeft, kMultiTop + shift);
   m_createButton->move(kButtonLeft, kButtonTop + shift);

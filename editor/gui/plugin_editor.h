@@ -9,7 +9,7 @@
 // editor/hex_input.h after every change of their text.
 //
 // Layout: the controls sit at fixed positions in a client area sized as the
-// 341-wide window leaves it under Windows' classic frame (see kFrameBorder).
+// 341-wide window leaves it under Windows' classic frame (see kFrame).
 
 #include <array>
 #include <cstddef>
@@ -21,6 +21,7 @@
 #include "editor/hex_input.h"
 #include "editor/plugin_writer.h"
 #include "text/gui/save_dialogs.h"
+#include "text/gui/tool_window.h"
 
 class QCheckBox;
 class QLabel;
@@ -51,12 +52,10 @@ class PluginEditor final : public QWidget {
   static constexpr int kWidth = 341;
   static constexpr int kHeight = 295;
   static constexpr int kMultiHeight = 430;
-  // The tool window drawn with the main window's frame: Windows' classic
-  // border on each side and a title bar of the same height (a tool window's
-  // is smaller there, but the main window's numbers keep the two alike).
-  static constexpr int kFrameBorder = 3;
-  static constexpr int kTitleBar = 19;
-  [[nodiscard]] static QSize ClientSize(int outerHeight);
+  // A tool window drawn with the main window's frame, without a menu bar (a
+  // tool window's title bar is smaller there, but the main window's numbers
+  // keep the two alike).
+  static constexpr gui::ClassicFrame kFrame{.border = 3, .titleBar = 19};
 
   // `font` is the program's window font; dialogs answer the save questions.
   PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* parent = nullptr);

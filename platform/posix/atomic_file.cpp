@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,11 +16,11 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string_view>
 
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/pending_files.h"
 
 namespace vostrel {
 
@@ -32,116 +31,11 @@ bool g_copyInsideSystem = true;
 
 namespace {
 
-// --- Temporary files pending while a signal may end the program ---
-//
-// Ctrl+C (SIGINT), kill (SIGTERM), a closed terminal or a dropped ssh session
-// (SIGHUP) and Ctrl+\ (SIGQUIT) end the program unless it handles them; the
-// handlers remove the named temporary files first. They may only touch what
-// is safe in a signal handler: a fixed table of folder descriptors and short
-// names, and atomic states.
-
-constexpr std::size_t kNameSize = 32;
-constexpr std::size_t kPendingSlots = 32;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-enum SlotState : int { kFree, kFilling, kPending, kRemoved };
-
-struct PendingFile {
-  std::atomic<int> state{kFree};
-  int folder = -1;
-  char name[kNameSize] = {};
-};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-PendingFile g_pending[kPendingSlots];
-struct sigaction g_previous[std::size(kSignals)];
-
-void RemovePendingFiles(int signal, siginfo_t* info, void* context) {
-  const int savedErrno = errno;
-  for (PendingFile& file : g_pending) {
-    int expected = kPending;
-    if (file.state.compare_exchange_strong(expected, kRemoved)) ::unlinkat(file.folder, file.name, 0);
-  }
-  for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-    if (kSignals[i] != signal) continue;
-    const struct sigaction& previous = g_previous[i];
-    if ((previous.sa_flags & SA_SIGINFO) != 0) {
-      previous.sa_sigaction(signal, info, context);
-    } else if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
-      previous.sa_handler(signal);
-    } else {
-      // The default action, as if we had never been here: the program ends.
-      ::sigaction(signal, &previous, nullptr);
-      ::raise(signal);
-    }
-  }
-  errno = savedErrno;
-}
-
-void InstallHandlersOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
-      struct sigaction current{};
-      if (::sigaction(kSignals[i], nullptr, &current) != 0) continue;
-      // A signal the program ignores stays ignored.
-      if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) continue;
-      g_previous[i] = current;
-      struct sigaction ours{};
-      ours.sa_sigaction = RemovePendingFiles;
-      ours.sa_flags = SA_SIGINFO | SA_RESTART;
-      sigemptyset(&ours.sa_mask);
-      ::sigaction(kSignals[i], &ours, nullptr);
-    }
-  });
-}
-
-// Returns the slot, or -1 when the table is full (the save goes on, unguarded).
-int KeepPending(int folder, const std::string& name) {
-  if (name.size() >= kNameSize) return -1;
-  for (std::size_t i = 0; i < kPendingSlots; ++i) {
-    int expected = kFree;
-    if (!g_pending[i].state.compare_exchange_strong(expected, kFilling)) continue;
-    g_pending[i].folder = folder;
-    std::memcpy(g_pending[i].name, name.c_str(), name.size() + 1);
-    g_pending[i].state.store(kPending);
-    return static_cast<int>(i);
-  }
-  return -1;
-}
-
-// Frees the slot; true when a signal handler had removed the file meanwhile.
-bool ForgetPending(int& slot) {
-  if (slot < 0) return false;
-  const int was = g_pending[slot].state.exchange(kFree);
-  slot = -1;
-  return was == kRemoved;
-}
-
-bool WasRemoved(int slot) { return slot >= 0 && g_pending[slot].state.load() == kRemoved; }
-
-// Holds those signals back while a name is created or removed together with
-// its slot, so that a handler never sees one without the other.
-class SignalsHeld {
- public:
-  SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal : kSignals) sigaddset(&held, signal);
-    ::pthread_sigmask(SIG_BLOCK, &held, &m_before);
-  }
-  ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-  SignalsHeld(const SignalsHeld&) = delete;
-  SignalsHeld& operator=(const SignalsHeld&) = delete;
-
- private:
-  sigset_t m_before;
-};
-
 // --- Small pieces ---
 
 constexpr std::string_view kTemporaryPrefix = ".vostrel-";
 constexpr std::size_t kTemporaryDigits = 12;
+static_assert(kTemporaryPrefix.size() + kTemporaryDigits < kPendingNameSize, "the signal handlers keep the whole name");
 
 // A short name that no other file in the folder is likely to have.
 std::string TemporaryName() {
@@ -151,7 +45,7 @@ std::string TemporaryName() {
     value = (static_cast<std::uint64_t>(::getpid()) << 32) ^ counter.fetch_add(1) ^
             static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   }
-  char name[kNameSize];
+  char name[kPendingNameSize];
   std::snprintf(name, sizeof name, "%s%0*llx", kTemporaryPrefix.data(), static_cast<int>(kTemporaryDigits),
                 static_cast<unsigned long long>(value & 0xFFFFFFFFFFFFull));
   return name;
@@ -385,7 +279,7 @@ std::string AtomicFile::start(const std::filesystem::path& target) {
   }
   save.folder = std::move(folderFd);
 
-  InstallHandlersOnce();
+  InstallPendingFileHandlers();
   if (const int error = save.createTemporary(); error != 0) return systemProblem(error);
   // Held until the save ends, so that no other save takes it for stale. A
   // file system without locks gives none: the save goes on.

@@ -13,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "about/help_text.h"
 #include "editor/gui/plugin_editor.h"
 #include "tests/gui/window_test.h"
 #include "text/gui/qt_text.h"
@@ -98,7 +100,7 @@ TEST_F(PluginEditorTest, ControlsSitWhereTheLayoutPutsThem) {
     SCOPED_TRACE(c.multi);
     multiBox()->setChecked(c.multi);
     EXPECT_EQ(editor.size(), c.client);
-    EXPECT_EQ(editor.size(), vostrel::PluginEditor::ClientSize(c.multi ? 430 : 295));
+    EXPECT_EQ(editor.size(), vostrel::PluginEditor::kFrame.clientSize(341, c.multi ? 430 : 295));
     EXPECT_EQ(multiBox()->geometry(), QRect(10, c.boxTop, 55, 20));
     EXPECT_EQ(createButton()->geometry(), QRect(145, c.buttonTop, 75, 30));
     for (int row = 1; row <= 12; ++row) {
@@ -305,33 +307,6 @@ TEST_F(PluginEditorTest, AFailedSaveShowsWhyAndLeavesTheTargetAlone) {
 // The help box, from the main window.
 class HelpTest : public WindowTest {};
 
-const QString kHelpText = QStringLiteral(
-    "Программа предназначена для внутреннего\r\n"
-    "изменения файлов прошивки телефонов \r\n"
-    "SonyEricsson посредством \"патчей\"\r\n"
-    "\r\n"
-    "                         Опции:\r\n"
-    "При двойном клике в окне сообщений\r\n"
-    "на интересующем смещении вы можете\r\n"
-    "просмотреть пропатченную часть файла\r\n"
-    "в hex-режиме.\r\n"
-    "\r\n"
-    "                         Работа:\r\n"
-    "Выберите файл прошивки, модель телефона,\r\n"
-    "версию вашей прошивки, и отметьте галкой\r\n"
-    "те патчи которые вы хотите применить.\r\n"
-    "При выделении строки названия патча\r\n"
-    "открывается дополнительная информация\r\n"
-    "об авторах и правилах использования патча.\r\n"
-    "\r\n"
-    "Вы можете загрузить имеющиеся патчи\r\n"
-    "с сайта, выбрав обновление в меню, также\r\n"
-    "Вы сами можете создавать патчи для своего\r\n"
-    "телефона, с помощью любого текстового\r\n"
-    "редактора, либо с помощью этой программы\r\n"
-    "\r\n"
-    "           Перейти к созданию патчей?\r\n");
-
 TEST_F(HelpTest, HelpAsksWithoutAnIconAndYesOpensTheEditor) {
   for (const bool yes : {false, true}) {
     SCOPED_TRACE(yes);
@@ -351,9 +326,12 @@ TEST_F(HelpTest, HelpAsksWithoutAnIconAndYesOpensTheEditor) {
     const auto questions = dialogs.callsOf(DialogCall::Kind::Question);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].title, QStringLiteral("                          Помощь"));
-    EXPECT_EQ(questions[0].text, kHelpText);
+    EXPECT_EQ(questions[0].title, vostrel::gui::Utf8(vostrel::help_text::kCaption));
+    EXPECT_EQ(questions[0].text, vostrel::gui::Utf8(vostrel::help_text::kText));
+    // 25 lines, each ending in CR LF, the question last.
     EXPECT_EQ(questions[0].text.count(QStringLiteral("\r\n")), 25);
+    EXPECT_TRUE(questions[0].text.endsWith(QStringLiteral("Перейти к созданию патчей?\r\n")));
+    EXPECT_FALSE(questions[0].text.contains(QRegularExpression(QStringLiteral("[^\r]\n"))));
     EXPECT_EQ(questions[0].icon, vostrel::BoxIcon::None);
     EXPECT_EQ(opened, yes);
     if (yes) {

@@ -461,7 +461,7 @@ TEST(ScreenshotToolTest, RunsItsStepsOnTheProgramWindowBesideItself) {
   EXPECT_EQ(root.read(QStringLiteral("work/patched.bin")), patched);
   // The whole window, without the frame that the window system draws.
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/main.png"))).width(),
-            MainWindow::ClientSize(MainWindow::kHeight).width());
+            MainWindow::kFrame.clientSize(MainWindow::kWidth, MainWindow::kHeight).width());
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/hex.png"))).width(), vostrel::HexViewer::kClientWidth);
   EXPECT_EQ(QImage(root.path(QStringLiteral("work/about.png"))).size(), vostrel::AboutBox::ClientSize());
   // The screen around the splash, which it covers in the middle.

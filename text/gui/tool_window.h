@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -32,6 +33,24 @@ inline QFont WindowFont() {
   font.setPixelSize(12);
   return font;
 }
+
+// Windows' classic frame around a window's client area, in pixels: the
+// fixed outer sizes of the program's windows are those of Windows, and the
+// window manager here draws its own frame around the client area.
+struct ClassicFrame {
+  int border;
+  int titleBar;
+  int menuBar = 0;
+
+  // The client area (below the menu bar) of a window whose outer size is
+  // width x height.
+  [[nodiscard]] constexpr QSize clientSize(int width, int height) const {
+    return {width - 2 * border, height - 2 * border - titleBar - menuBar};
+  }
+};
+
+// A tool window's frame.
+inline constexpr ClassicFrame kToolWindowFrame{.border = 3, .titleBar = 16};
 
 inline constexpr Qt::WindowFlags kToolWindowFlags =
     Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;

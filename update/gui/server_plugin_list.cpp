@@ -100,7 +100,7 @@ ServerPluginList::ServerPluginList(MessageBoxes& boxes, std::string baseUrl, std
       m_plugins(std::move(pluginsFolder)) {
   setObjectName(QStringLiteral("serverPluginList"));
   gui::SetUpToolWindow(*this, Utf8(update_text::kCaption), font);
-  setFixedSize(kWidth - 2 * kFrameBorder, kHeight - 2 * kFrameBorder - kTitleBar);
+  setFixedSize(gui::kToolWindowFrame.clientSize(kWidth, kHeight));
   move(kLeft, kTop);
 
   m_tree = new QTreeWidget(this);

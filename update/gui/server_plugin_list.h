@@ -51,9 +51,6 @@ class ServerPluginList final : public QWidget {
   static constexpr int kHeight = 370;
   static constexpr int kLeft = 35;
   static constexpr int kTop = 105;
-  // A tool window's frame under Windows' classic look.
-  static constexpr int kFrameBorder = 3;
-  static constexpr int kTitleBar = 16;
   // The full update's progress window.
   static constexpr int kProgressWidth = 420;
 
