@@ -27,7 +27,8 @@ TEST(AboutText, TheGreetingIsTheWordABlankAndAtMostFourteenCharactersOfTheName) 
   }
 }
 
-TEST(AboutText, TheVersionIsThreePointFive) { EXPECT_EQ(VersionText(), "Версия: 3.5"); }
+// The build's version (the project's, in CMakeLists.txt), after the prefix.
+TEST(AboutText, TheVersionIsTheBuildsVersion) { EXPECT_EQ(VersionText(), std::string("Версия: ") + VOSTREL_VERSION); }
 
 TEST(SplashFade, FadesByTenEveryStepAndEndsAtZeroAfterTwentySixSteps) {
   SplashFade fade;

@@ -90,7 +90,7 @@ TEST_F(AboutBoxTest, ControlsSitInTheirPlacesWithTheirTextsAndFonts) {
   const QString site = AboutBox::SupportSite().host();
   const Control controls[] = {
       {"greetingLabel", {45, 15}, QStringLiteral("Привет anna"), 14, false},
-      {"versionLabel", {50, 40}, QStringLiteral("Версия: 3.5"), 14, false},
+      {"versionLabel", {50, 40}, QStringLiteral("Версия: ") + QStringLiteral(VOSTREL_VERSION), 14, false},
       {"titleLabel", {20, 80}, QStringLiteral("Vostrel"), 16, true},
       {"authorLink", {35, 175}, QStringLiteral("Команда Vostrel"), 16, true},
       {"supportLink", {10, 210}, QStringLiteral("Сайт: ") + site, 14, false},

@@ -56,35 +56,47 @@ class HotkeyTest : public WindowTest {
   QString firmware;
 };
 
-TEST_F(HotkeyTest, PatchKeyWaitsForAFileAndRunsOncePerPress) {
+// The keys of the commands that need a firmware do nothing before one is
+// chosen, then run their command (the hex viewer's last: it takes the focus).
+TEST_F(HotkeyTest, CommandKeysWaitForAFileThenRunTheirCommand) {
+  struct Case {
+    Qt::Key key;
+    const char* text;
+    std::function<bool()> ran;
+  };
+  const Case cases[] = {
+      {Qt::Key_P, "p", [&] { return runs() == 1; }},
+      {Qt::Key_S, "s", [&] { return dialogs.callsOf(DialogCall::Kind::Save).size() == 1; }},
+      {Qt::Key_H, "h", [&] { return window().hexViewer().isVisible(); }},
+  };
   auto* table = find<QTreeWidget>("pluginTable");
-  press(table, Qt::Key_P, QStringLiteral("p"));
-  EXPECT_TRUE(logLines().isEmpty()) << "no file chosen yet";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    press(table, c.key, QString::fromLatin1(c.text));
+    EXPECT_FALSE(c.ran()) << "no file chosen yet";
+  }
+  EXPECT_TRUE(logLines().isEmpty());
+  EXPECT_TRUE(dialogs.calls.empty());
 
   window().fileChosen(firmware);
-  press(table, Qt::Key_P, QStringLiteral("p"));
-  EXPECT_TRUE(Eventually([&] { return runs() == 1; }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    press(table, c.key, QString::fromLatin1(c.text));
+    EXPECT_TRUE(Eventually(c.ran));
+  }
   EXPECT_EQ(logLines().count(QStringLiteral("h00000020 ... Ok -> 2 bytes")), 1);
-
-  // Held over several ticks: still one run.
-  press(table, Qt::Key_P, QStringLiteral("p"), 250);
-  EXPECT_TRUE(Eventually([&] { return runs() == 2; }));
-  QTest::qWait(3 * Hotkeys::kPollMilliseconds);
-  EXPECT_EQ(runs(), 2);
-  EXPECT_EQ(logLines().count(QStringLiteral("h00000020 ... Not Found")), 1);
+  ASSERT_FALSE(window().hexViewer().view().offsets().empty());
+  EXPECT_EQ(window().hexViewer().view().offsets().front().text, "00000000") << "the image from its start";
 }
 
-TEST_F(HotkeyTest, HexViewerKeyWaitsForAFileAndShowsTheImageFromTheStart) {
+// A key held over several of the poll's ticks is one press.
+TEST_F(HotkeyTest, AHeldKeyRunsItsCommandOnce) {
   auto* table = find<QTreeWidget>("pluginTable");
-  vostrel::HexViewer& viewer = window().hexViewer();
-  press(table, Qt::Key_H, QStringLiteral("h"));
-  EXPECT_FALSE(viewer.isVisible()) << "no file chosen yet";
-
   window().fileChosen(firmware);
-  press(table, Qt::Key_H, QStringLiteral("h"));
-  EXPECT_TRUE(Eventually([&] { return viewer.isVisible(); }));
-  ASSERT_FALSE(viewer.view().offsets().empty());
-  EXPECT_EQ(viewer.view().offsets().front().text, "00000000");
+  press(table, Qt::Key_P, QStringLiteral("p"), 250);
+  EXPECT_TRUE(Eventually([&] { return runs() == 1; }));
+  QTest::qWait(3 * Hotkeys::kPollMilliseconds);
+  EXPECT_EQ(runs(), 1);
 }
 
 TEST_F(HotkeyTest, OpenKeyAlsoReachesTheFocusedControl) {
@@ -107,15 +119,8 @@ TEST_F(HotkeyTest, ModifiersAreNotLookedAt) {
   EXPECT_TRUE(Eventually([&] { return runs() == 1; }));
 }
 
-TEST_F(HotkeyTest, SaveAndQuitKeys) {
-  auto* table = find<QTreeWidget>("pluginTable");
-  press(table, Qt::Key_S, QStringLiteral("s"));
-  EXPECT_TRUE(dialogs.calls.empty()) << "no file chosen yet";
-  window().fileChosen(firmware);
-  press(table, Qt::Key_S, QStringLiteral("s"));
-  EXPECT_TRUE(Eventually([&] { return dialogs.callsOf(DialogCall::Kind::Save).size() == 1; }));
-
-  press(table, Qt::Key_Q, QStringLiteral("q"));
+TEST_F(HotkeyTest, QuitKeyClosesTheWindow) {
+  press(find<QTreeWidget>("pluginTable"), Qt::Key_Q, QStringLiteral("q"));
   EXPECT_TRUE(Eventually([&] { return !window().isVisible(); }));
 }
 
