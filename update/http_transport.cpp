@@ -110,7 +110,14 @@ DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
   switch (code) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       return DownloadOutcome::RefusedScheme;
-    case CURLE_URL_MALFORMAT:
+    case CURLE_URL_MALFORMAT: {
+      // A libcurl built for HTTP alone (the Windows one) knows no other
+      // scheme and calls a redirect to one a malformed address.
+      long status = 0;
+      Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 300 && status < 400) return DownloadOutcome::RefusedScheme;
+      return DownloadOutcome::CannotConnect;
+    }
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
@@ -134,8 +141,13 @@ DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
       Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
       return requestBytes > 0 ? DownloadOutcome::NoAnswer : DownloadOutcome::CannotConnect;
     }
-    default:
-      return DownloadOutcome::TransferBroken;
+    default: {
+      // Broken before the request went out: no connection was made (Wine
+      // reports a refused connection as a socket that is not connected).
+      long requestBytes = 0;
+      Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
+      return requestBytes > 0 ? DownloadOutcome::TransferBroken : DownloadOutcome::CannotConnect;
+    }
   }
 }
 

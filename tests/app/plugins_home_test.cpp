@@ -7,39 +7,17 @@
 #include <string>
 
 #include "platform/current_user.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
 namespace {
 
-// Sets an environment variable for the life of the object.
-class Variable {
+// An environment variable for the life of the object; a path as its text.
+class Variable : public test::ScopedVariable {
  public:
-  Variable(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    Set(name, value);
-  }
-  Variable(const char* name, const std::filesystem::path& value) : Variable(name, value.string().c_str()) {}
-  ~Variable() { Set(m_name, m_old ? m_old->c_str() : nullptr); }
-  Variable(const Variable&) = delete;
-  Variable& operator=(const Variable&) = delete;
-
- private:
-  // nullptr unsets; on Windows so does an empty value.
-  static void Set(const char* name, const char* value) {
-#ifdef _WIN32
-    _putenv_s(name, value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-#endif
-  }
-
-  const char* m_name;
-  std::optional<std::string> m_old;
+  using ScopedVariable::ScopedVariable;
+  Variable(const char* name, const std::filesystem::path& value) : ScopedVariable(name, value.string()) {}
 };
 
 // The variable that names the user's data folder, and the file an

@@ -16,13 +16,14 @@
 #include "tests/support/fifo.h"
 #endif
 #include "tests/support/firmware.h"
+#ifdef VOSTREL_WITH_UPDATE
+#include "tests/support/http_server.h"  // Winsock's header, which goes before windows.h
+#endif
 #ifdef _WIN32
 #include "tests/support/held_file.h"
 #endif
-#ifdef VOSTREL_WITH_TEST_SERVER
-#include "tests/support/http_server.h"
-#endif
 #include "tests/support/process.h"
+#include "tests/support/skip.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
@@ -700,7 +701,7 @@ TEST(CliList, APluginThatCannotBeReadExitsTwo) {
   EXPECT_EQ(result.err, expectedErr);
 }
 
-#ifdef VOSTREL_WITH_TEST_SERVER
+#ifdef VOSTREL_WITH_UPDATE
 TEST(CliUpdate, PublishedTreeServedAndFetched) {
   test::TempFolder folder;
   folder.write("tree/K750/R1/clock.vrx", "clock");
@@ -814,6 +815,7 @@ TEST(CliUpdate, AServerThatHangsUpDidNotAnswer) {
 }
 
 TEST(CliPublish, LinksOutOfTheTreeAndControlCharactersAreLeftOutAndShownEscaped) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   test::TempFolder folder;
   const std::string secret = folder.write("etc/shadow", "root:secret").string();
   folder.write("tree/K750/R1/ok.vrx", "ok");
@@ -834,6 +836,7 @@ TEST(CliPublish, LinksOutOfTheTreeAndControlCharactersAreLeftOutAndShownEscaped)
 }
 
 TEST(CliPublish, NamesTheClientWouldRefuseAreLeftOut) {
+  VOSTREL_SKIP_ON_WINDOWS("Windows makes no file of a device's name");
   test::TempFolder folder;
   folder.write("tree/K750/R1/ok.vrx", "ok");
   folder.write("tree/K750/R1/nul.vrx", "refused");

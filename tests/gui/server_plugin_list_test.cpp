@@ -49,10 +49,8 @@ class ServerPluginListTest : public WindowTest {
   }
   // The main window with the update server at `url`.
   MainWindow& windowFor(const std::string& url) {
-    ::setenv("VOSTREL_UPDATE_BASE_URL", url.c_str(), 1);
-    MainWindow& w = window();
-    ::unsetenv("VOSTREL_UPDATE_BASE_URL");
-    return w;
+    const vostrel::test::ScopedVariable variable("VOSTREL_UPDATE_BASE_URL", url);
+    return window();
   }
   // Opens the list window; `whileOpen` runs once it shows.
   void open(MainWindow& w, const std::function<void(ServerPluginList&)>& whileOpen) {
@@ -168,10 +166,10 @@ TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAn
     bool menuReturned = false;
     bool mainVisibleAfterwards = true;
 
-    ::setenv("VOSTREL_UPDATE_BASE_URL", c.reachable ? base.c_str() : kUnreachable, 1);
+    vostrel::test::SetVariable("VOSTREL_UPDATE_BASE_URL", c.reachable ? base.c_str() : kUnreachable);
     const int code = RunVostrel({QStringLiteral("vostrel")}, boxes, program.path(), [&](MainWindow& w) {
       mainWindow = &w;
-      ::unsetenv("VOSTREL_UPDATE_BASE_URL");
+      vostrel::test::SetVariable("VOSTREL_UPDATE_BASE_URL", nullptr);
       QTimer::singleShot(0, &w, [&] {
         ServerPluginList& list = w.serverPluginList();
         QTimer::singleShot(0, &list, [&list] {

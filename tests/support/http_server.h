@@ -1,18 +1,29 @@
 #pragma once
-// tests/support/http_server.py run as a child process on 127.0.0.1 for the
-// life of the object. The test target defines VOSTREL_PYTHON and
-// VOSTREL_HTTP_SERVER (vostrel_uses_http_server in tests/CMakeLists.txt).
+// tests/support/http_server.py on 127.0.0.1 for the life of the object. On
+// Linux it runs as a child process: the test target defines VOSTREL_PYTHON
+// and VOSTREL_HTTP_SERVER (vostrel_uses_http_server in
+// tests/support/CMakeLists.txt). A Windows test program under Wine cannot
+// start a Linux program: it asks tests/support/http_server_starter.py, which
+// scripts/test-windows runs, through a connection that lasts as long as the
+// server (the starter's port in VOSTREL_TEST_SERVER_STARTER).
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <windows.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "tests/support/environment.h"
 
 namespace vostrel::test {
 
@@ -22,8 +33,85 @@ class HttpServer {
   // Proxies from the environment are bypassed for it (in this process and
   // the programs it starts).
   explicit HttpServer(const std::filesystem::path& root) {
-    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
-    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    BypassProxies();
+    start(root);
+  }
+  ~HttpServer() { stop(); }
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
+
+  [[nodiscard]] int port() const noexcept { return m_port; }
+  // "http://127.0.0.1:PORT" followed by `path` (which starts with '/').
+  [[nodiscard]] std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+  }
+
+ private:
+  static void BypassProxies() {
+    SetVariable("no_proxy", "127.0.0.1,localhost");
+    SetVariable("NO_PROXY", "127.0.0.1,localhost");
+  }
+
+#ifdef _WIN32
+
+  // The Linux path of `path`, from Wine's own mapping of drives to folders.
+  static std::string UnixPath(const std::filesystem::path& path) {
+    using UnixName = char*(__cdecl*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (unixName == nullptr) throw std::runtime_error("the test HTTP server needs Wine (scripts/test-windows)");
+    char* name = unixName(std::filesystem::absolute(path).c_str());
+    if (name == nullptr) throw std::runtime_error("no Linux path for the served folder");
+    std::string result(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return result;
+  }
+
+  void start(const std::filesystem::path& root) {
+    const char* starter = std::getenv("VOSTREL_TEST_SERVER_STARTER");
+    if (starter == nullptr) {
+      throw std::runtime_error("no test HTTP server starter: run the Windows tests through scripts/test-windows");
+    }
+    WSADATA data;
+    if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+    m_started = true;
+    m_socket = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = ::htons(static_cast<u_short>(std::stoi(starter)));
+    address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+    const DWORD timeout = 10000;  // ms: the port line
+    ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+    const std::string request = UnixPath(root) + "\t--lifetime\t120\n";
+    std::string line;
+    if (m_socket != INVALID_SOCKET &&
+        ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(m_socket, request.data(), static_cast<int>(request.size()), 0) == static_cast<int>(request.size())) {
+      char piece[32];
+      int got = 0;
+      while (line.find('\n') == std::string::npos && (got = ::recv(m_socket, piece, sizeof piece, 0)) > 0) {
+        line.append(piece, static_cast<std::size_t>(got));
+      }
+    }
+    if (line.empty() || line.find_first_not_of("0123456789\r\n") != std::string::npos) {
+      stop();
+      throw std::runtime_error("the test HTTP server did not start: " + line);
+    }
+    m_port = std::stoi(line);
+  }
+
+  // Closing the connection stops the server.
+  void stop() {
+    if (m_socket != INVALID_SOCKET) ::closesocket(m_socket);
+    m_socket = INVALID_SOCKET;
+    if (m_started) ::WSACleanup();
+    m_started = false;
+  }
+
+  SOCKET m_socket = INVALID_SOCKET;
+  bool m_started = false;
+#else
+  void start(const std::filesystem::path& root) {
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
@@ -55,17 +143,7 @@ class HttpServer {
     }
     m_port = std::stoi(line);
   }
-  ~HttpServer() { stop(); }
-  HttpServer(const HttpServer&) = delete;
-  HttpServer& operator=(const HttpServer&) = delete;
 
-  [[nodiscard]] int port() const noexcept { return m_port; }
-  // "http://127.0.0.1:PORT" followed by `path` (which starts with '/').
-  [[nodiscard]] std::string url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
-  }
-
- private:
   void stop() {
     if (m_pid <= 0) return;
     ::kill(m_pid, SIGKILL);
@@ -75,6 +153,7 @@ class HttpServer {
   }
 
   pid_t m_pid = -1;
+#endif
   int m_port = 0;
 };
 

@@ -75,9 +75,9 @@ TempFolder::~TempFolder() {
   std::filesystem::remove_all(m_path, ec);
 }
 
-std::filesystem::path TempFolder::makeFolder(const std::filesystem::path& relative) const {
-  std::filesystem::create_directories(m_path / relative);
-  return m_path / relative;
+std::filesystem::path TempFolder::makeFolder(const Relative& relative) const {
+  std::filesystem::create_directories(m_path / relative.path);
+  return m_path / relative.path;
 }
 
 }  // namespace vostrel::test

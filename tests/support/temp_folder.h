@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8_path.h"
+
 namespace vostrel::test {
 
 // Writes bytes to path, creating the folders on the way.
@@ -31,22 +33,22 @@ std::filesystem::path WriteFile(const std::filesystem::path& path, std::string_v
 // byte first.
 [[nodiscard]] std::string Utf16LeFile(std::u16string_view text);
 
-// The names in a folder, hidden ones included; empty when it cannot be listed.
+// The names in a folder (UTF-8), hidden ones included; empty when it cannot be listed.
 inline std::set<std::string> Entries(const std::filesystem::path& folder) {
   std::set<std::string> names;
   std::error_code ec;
   for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
        it.increment(ec)) {
-    names.insert(it->path().filename().string());
+    names.insert(Utf8FromPath(it->path().filename()));
   }
   return names;
 }
 
-// Every regular file under `root`, by its path relative to `root`, with its bytes.
+// Every regular file under `root`, by its path relative to `root` (UTF-8), with its bytes.
 inline std::map<std::string, std::string> FilesUnder(const std::filesystem::path& root) {
   std::map<std::string, std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files[std::filesystem::relative(entry.path(), root).string()] = ReadFile(entry.path());
+    if (entry.is_regular_file()) files[Utf8FromPath(std::filesystem::relative(entry.path(), root))] = ReadFile(entry.path());
   }
   return files;
 }
@@ -60,14 +62,21 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
+  // A path below the folder: a path, or text in UTF-8 (which a plain
+  // std::filesystem::path would read in the local code page on Windows).
+  struct Relative {
+    Relative(const std::filesystem::path& relative) : path(relative) {}  // NOLINT: implicit by design
+    Relative(const char* text) : path(PathFromUtf8(text)) {}              // NOLINT
+    Relative(const std::string& text) : path(PathFromUtf8(text)) {}       // NOLINT
+    std::filesystem::path path;
+  };
+
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
-  [[nodiscard]] std::filesystem::path operator/(const std::filesystem::path& relative) const {
-    return m_path / relative;
+  [[nodiscard]] std::filesystem::path operator/(const Relative& relative) const { return m_path / relative.path; }
+  std::filesystem::path write(const Relative& relative, std::string_view bytes) const {
+    return WriteFile(m_path / relative.path, bytes);
   }
-  std::filesystem::path write(const std::filesystem::path& relative, std::string_view bytes) const {
-    return WriteFile(m_path / relative, bytes);
-  }
-  std::filesystem::path makeFolder(const std::filesystem::path& relative) const;
+  std::filesystem::path makeFolder(const Relative& relative) const;
 
  private:
   std::filesystem::path m_path;

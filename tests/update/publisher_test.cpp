@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/skip.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 #include "update/publisher.h"
@@ -34,12 +35,16 @@ class Publishing : public testing::Test {
 TEST_F(Publishing, WritesBothListsAndTheTree) {
   plugins.write("stray.txt", "not in a revision");
   plugins.write("K750/also-stray.txt", "not in a revision");
-  plugins.write("K750/R1CA021/CON.vrx", "refused by the client");
+  // Windows makes no file of a device's name: there the publisher meets none.
+  const bool withDevice = !test::kOnWindows;
+  if (withDevice) plugins.write("K750/R1CA021/CON.vrx", "refused by the client");
   const fs::path out = served / "vostrel/plugins";
   const PublishResult result = Publish(plugins.path(), "http://h.example/vostrel/plugins", out);
   EXPECT_EQ(result.problem, "");
-  ASSERT_EQ(result.skipped.size(), 1u);
-  EXPECT_EQ(result.skipped[0].path, "K750/R1CA021/CON.vrx");
+  ASSERT_EQ(result.skipped.size(), withDevice ? 1u : 0u);
+  if (withDevice) {
+    EXPECT_EQ(result.skipped[0].path, "K750/R1CA021/CON.vrx");
+  }
   EXPECT_EQ(result.published.size(), 4u);
 
   const std::string base = "http://h.example/vostrel/plugins/";
@@ -56,6 +61,7 @@ TEST_F(Publishing, WritesBothListsAndTheTree) {
 }
 
 TEST_F(Publishing, NothingIsReadThroughALinkOutOfTheTree) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   test::TempFolder outside;
   outside.write("secret.vrx", "secret");
   outside.write("R9/secret.vrx", "secret");
@@ -95,6 +101,7 @@ TEST_F(Publishing, NothingIsReadThroughALinkOutOfTheTree) {
 }
 
 TEST_F(Publishing, ControlCharactersInNamesAreLeftOut) {
+  VOSTREL_SKIP_ON_WINDOWS("Windows allows no control character and no device name as a file's name");
   plugins.write("K750/R1CA021/a\xC2\x9B[2J.vrx", "C1");
   plugins.write("K750/R1CA021/b\x1B[2J.vrx", "C0");
   plugins.write("K750/R1CA021/ lead.vrx", "leading blank");

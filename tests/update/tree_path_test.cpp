@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/skip.h"
 #include "tests/support/temp_folder.h"
 #include "update/tree_path.h"
 
@@ -15,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(TreePath, NoLinkOnTheWayLeadsOut) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   test::TempFolder folder;
   const fs::path tree = folder.makeFolder("tree");
   folder.write("outside/secret.vrx", "secret");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/skip.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
 #include "update/update_client.h"
@@ -203,6 +204,7 @@ TEST_F(FullUpdate, OnlyTheFirstThousandFailuresAreKept) {
 }
 
 TEST_F(FullUpdate, TheListsAreNotWrittenThroughALinkOut) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   test::TempFolder outside;
   const fs::path secret = outside.write("secret", "keep");
   serveLinks({});
@@ -281,6 +283,7 @@ TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
 }
 
 TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   test::TempFolder outside;
   outside.write("target.vrx", "keep");
   fs::create_directory_symlink(outside.path(), plugins() / "Link");
@@ -359,15 +362,13 @@ TEST_F(FullUpdate, StopsBetweenFilesWhenAsked) {
 }
 
 TEST(UpdateBaseUrl, TheEnvironmentOverridesTheBuiltInOne) {
-  const char* before = std::getenv("VOSTREL_UPDATE_BASE_URL");
-  const std::string saved = before == nullptr ? "" : before;
-  ::unsetenv("VOSTREL_UPDATE_BASE_URL");
-  const std::string builtIn = DefaultBaseUrl();
-  EXPECT_EQ(builtIn.substr(builtIn.size() - 17), "/vostrel/plugins/");
-  ::setenv("VOSTREL_UPDATE_BASE_URL", "http://127.0.0.1:1/x/", 1);
+  {
+    const test::ScopedVariable unset("VOSTREL_UPDATE_BASE_URL", nullptr);
+    const std::string builtIn = DefaultBaseUrl();
+    EXPECT_EQ(builtIn.substr(builtIn.size() - 17), "/vostrel/plugins/");
+  }
+  const test::ScopedVariable set("VOSTREL_UPDATE_BASE_URL", "http://127.0.0.1:1/x/");
   EXPECT_EQ(DefaultBaseUrl(), "http://127.0.0.1:1/x/");
-  if (before == nullptr) ::unsetenv("VOSTREL_UPDATE_BASE_URL");
-  else ::setenv("VOSTREL_UPDATE_BASE_URL", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// A test that cannot run on one system skips there and says why, rather than
+// being left out of the build where it does not apply.
+
+#include <gtest/gtest.h>
+
+namespace vostrel::test {
+
+#ifdef _WIN32
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+// Why the tests that need links skip on Windows.
+inline constexpr const char* kNoLinksOnWindows = "making a link needs a privilege the tests do not have";
+
+}  // namespace vostrel::test
+
+// Skips the running test on Windows, giving `reason`.
+#define VOSTREL_SKIP_ON_WINDOWS(reason) \
+  if (::vostrel::test::kOnWindows) GTEST_SKIP() << "not on Windows: " << (reason)
