@@ -36,13 +36,7 @@ std::string Change(std::int64_t index) { return "change " + std::to_string(index
 // Line numbers of offsets in a text, by the reader's line ends.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view text) {
-    m_starts.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (text[i] == '\r' || text[i] == '\n') m_starts.push_back(i + 1);
-    }
-  }
+  explicit LineIndex(std::string_view text) : m_starts(IniLineStarts(text)) {}
   [[nodiscard]] std::size_t lineOf(std::size_t offset) const {
     return static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
   }
