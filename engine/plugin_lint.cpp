@@ -25,10 +25,6 @@ bool IsKnownKey(std::string_view key) {
   return std::any_of(kKnownKeys.begin(), kKnownKeys.end(), [key](std::string_view known) { return EqualsFolded(key, known); });
 }
 
-bool HasLowerCaseHex(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
-}
-
 std::string Shown(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
 
 std::string Change(std::int64_t index) { return "change " + std::to_string(index); }
@@ -214,13 +210,11 @@ void Linter::checkChange(std::int32_t index, std::vector<Span>& spans) {
     add(offsetLine, LintKind::OffsetText,
         change + keys[0] + "=" + Shown(texts.offset) + " reads as offset " + IntToHex(HexToInt(texts.offset), 8));
   }
-  if (HasLowerCaseHex(texts.search)) {
-    add(searchLine, LintKind::NeverMatches, change + keys[1] + " in lower case never matches");
-    return;
-  }
-  if (texts.search.empty() && !texts.replace.empty()) {
-    add(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches,
-        change + keys[1] + " empty never matches");
+  // CheckChange let the texts through: hex digits of even length, so a
+  // SearchData that cannot match is empty or in lower case.
+  if (!CanEverMatch(texts.search) && !texts.replace.empty()) {
+    const char* const why = texts.search.empty() ? " empty never matches" : " in lower case never matches";
+    add(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches, change + keys[1] + why);
     return;
   }
   const std::size_t searchBytes = texts.search.size() / 2;
