@@ -7,6 +7,7 @@
 #include "platform/utf8_path.h"
 #include "text/ascii.h"
 #include "text/cp1251.h"
+#include "text/plugin_keys.h"
 
 namespace vostrel {
 
@@ -79,17 +80,18 @@ void PluginCatalogue::doSearPlug(std::string_view revision) {
     const std::filesystem::path path = m_revisionFolder / PathFromUtf8(entry.name);
     const PluginFile plugin(path);
     if (plugin.readStatus() != ReadStatus::Read && onUnreadablePlugin) onUnreadablePlugin(path, plugin.readStatus());
-    const auto text = [&](std::string_view label, std::string_view key) {
-      std::string shown(label);
-      AppendCp1251AsUtf8(shown, plugin.section().value(key));
+    const auto value = [&](const PluginKey& key, std::string shown) {
+      AppendCp1251AsUtf8(shown, plugin.section().value(key.name));
       return shown;
     };
+    // The information calls a key what the editor's label calls it.
+    const auto labelled = [&](const PluginKey& key) { return value(key, std::string(key.label) + " "); };
     PluginRow row;
     row.fileName = entry.name;
-    row.description = text("", "info");
-    row.author = text("Автор: ", "Author");
-    row.ported = text("Портировал: ", "Ported");
-    row.details = text("Доп. сведения: ", "Description");
+    row.description = value(kInfoKey, {});
+    row.author = labelled(kAuthorKey);
+    row.ported = labelled(kPortedKey);
+    row.details = labelled(kDescriptionKey);
     if (PlugssList) PlugssList(row);
   }
 }

@@ -6,13 +6,13 @@
 namespace vostrel {
 
 std::vector<std::string> PluginLines(const EditorTexts& texts, bool secondChange) {
-  std::vector<std::string> lines{"[Plugin]"};
+  std::vector<std::string> lines{PluginSectionHeader()};
   const auto add = [&](std::size_t row) {
     lines.push_back(std::string(kEditorRows[row].key) + "=" + texts[row]);
   };
   for (std::size_t row = 0; row < kFirstSecondChangeRow; ++row) add(row);
   if (secondChange) {
-    lines.emplace_back("Multi=2");
+    lines.push_back(std::string(kMultiKey.name) + "=2");
     for (std::size_t row = kFirstSecondChangeRow; row < kEditorRows.size(); ++row) add(row);
   }
   return lines;

@@ -20,6 +20,8 @@
 #include <system_error>
 #include <vector>
 
+#include "text/plugin_keys.h"
+
 namespace vostrel {
 
 // One row of the editor: its label, the key it writes, and whether it holds
@@ -30,19 +32,30 @@ struct EditorRow {
   bool hex;
 };
 
+// The second change's keys and labels: those of change 1.
+struct NumberedRow {
+  NumberedText label;
+  NumberedText key;
+};
+inline constexpr std::array<NumberedRow, 3> kSecondChangeRows{{
+    {ChangeKeyLabel(kOffsetKey.label, 1), ChangeKeyName(kOffsetKey.name, 1)},
+    {ChangeKeyLabel(kSearchDataKey.label, 1), ChangeKeyName(kSearchDataKey.name, 1)},
+    {ChangeKeyLabel(kReplaceDataKey.label, 1), ChangeKeyName(kReplaceDataKey.name, 1)},
+}};
+
 inline constexpr std::array<EditorRow, 12> kEditorRows{{
-    {"Автор:", "Author", false},
-    {"Портировал:", "Ported", false},
-    {"Описание:", "info", false},
-    {"Доп. сведения:", "Description", false},
-    {"Модель тлф.:", "phone", false},
-    {"Прошивка:", "revision", false},
-    {"Смещение:", "Offset", true},
-    {"Искомое:", "SearchData", true},
-    {"Замещаемое:", "ReplaceData", true},
-    {"Смещение1:", "Offset1", true},
-    {"Искомое1:", "SearchData1", true},
-    {"Замещаемое1:", "ReplaceData1", true},
+    {kAuthorKey.label, kAuthorKey.name, false},
+    {kPortedKey.label, kPortedKey.name, false},
+    {kInfoKey.label, kInfoKey.name, false},
+    {kDescriptionKey.label, kDescriptionKey.name, false},
+    {kPhoneKey.label, kPhoneKey.name, false},
+    {kRevisionKey.label, kRevisionKey.name, false},
+    {kOffsetKey.label, kOffsetKey.name, true},
+    {kSearchDataKey.label, kSearchDataKey.name, true},
+    {kReplaceDataKey.label, kReplaceDataKey.name, true},
+    {kSecondChangeRows[0].label.view(), kSecondChangeRows[0].key.view(), true},
+    {kSecondChangeRows[1].label.view(), kSecondChangeRows[1].key.view(), true},
+    {kSecondChangeRows[2].label.view(), kSecondChangeRows[2].key.view(), true},
 }};
 inline constexpr std::size_t kFirstSecondChangeRow = 9;
 

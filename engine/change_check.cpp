@@ -1,5 +1,7 @@
 #include "engine/change_check.h"
 
+#include <algorithm>
+
 #include "text/hex.h"
 
 namespace vostrel {
@@ -25,6 +27,13 @@ ChangeFault CheckChange(const PluginFile::ChangeTexts& texts) noexcept {
   if (texts.replace.size() % 2 != 0) return ChangeFault::ReplaceOddLength;
   if (texts.replace.empty() && !texts.search.empty()) return ChangeFault::ReplaceEmpty;
   return ChangeFault::None;
+}
+
+bool CanEverMatch(std::string_view search) noexcept {
+  const std::string_view imageDigits(kHexDigits);
+  return !search.empty() && search.size() % 2 == 0 &&
+         std::all_of(search.begin(), search.end(),
+                     [imageDigits](char c) { return imageDigits.find(c) != std::string_view::npos; });
 }
 
 std::string_view FaultWords(ChangeFault fault) noexcept {

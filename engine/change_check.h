@@ -16,9 +16,9 @@
 //  - SearchData or ReplaceData of odd length: half a byte;
 //  - ReplaceData empty while SearchData is not: nothing to write.
 // Everything else reads as before, however it ends: a lower-case SearchData
-// is well-formed and never matches, and a change whose texts are simply
-// missing fails as not found. Anything that checks plugins without patching
-// asks the same function.
+// is well-formed and never matches (CanEverMatch), and a change whose texts
+// are simply missing fails as not found. Anything that checks plugins without
+// patching asks the same functions.
 
 #include <cstdint>
 #include <string_view>
@@ -40,6 +40,13 @@ enum class ChangeFault : std::uint8_t {
 
 // The first fault of a change's texts, in the order of the list above.
 [[nodiscard]] ChangeFault CheckChange(const PluginFile::ChangeTexts& texts) noexcept;
+
+// Whether a SearchData can ever equal the image's bytes as hex text, which
+// is two upper-case digits per byte: only when it is not empty, of even
+// length, and holds nothing but 0-9 and A-F. Any other SearchData (lower
+// case, another character, odd length, empty) never matches on any image;
+// CheckChange refuses some of those before they are compared.
+[[nodiscard]] bool CanEverMatch(std::string_view search) noexcept;
 
 // The fault in a few words, as the message log shows it after the offset:
 // "SearchData not hex". Empty for None.

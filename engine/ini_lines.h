@@ -1,11 +1,13 @@
 #pragma once
 // The lines of an INI text as the reader sees them (the rules are listed in
 // engine/ini_section.h). The section reader and the plugin checker both walk
-// a text with ForEachIniLine, so a line means the same to both.
+// a text with ForEachIniLine, and the checker numbers the lines of its
+// findings with IniLineStarts, so a line means the same to both.
 
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "engine/ini_section.h"
 #include "text/ascii.h"
@@ -66,7 +68,31 @@ inline ScannedLine ScanLine(const char* from, const char* end) noexcept {
   }
 }
 
+// Past the line end at `lineEnd` (a CR, an LF, or the text's end): a CR
+// followed by an LF is one line end.
+inline const char* PastLineEnd(const char* lineEnd, const char* end) noexcept {
+  if (lineEnd == end) return end;
+  const bool cr = *lineEnd == '\r';
+  ++lineEnd;
+  if (cr && lineEnd != end && *lineEnd == '\n') ++lineEnd;
+  return lineEnd;
+}
+
 }  // namespace ini_detail
+
+// Where the lines of `text` start, as ForEachIniLine counts them: the offset
+// of line n (from 1) at [n - 1]. Empty for empty text.
+inline std::vector<std::size_t> IniLineStarts(std::string_view text) {
+  using namespace ini_detail;
+  std::vector<std::size_t> starts;
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  while (next < end) {
+    starts.push_back(static_cast<std::size_t>(next - text.data()));
+    next = PastLineEnd(ScanLine(next, end).end, end);
+  }
+  return starts;
+}
 
 // Calls visit(const IniLine&) for every line of `text` that is not blank, in
 // order, until visit returns false.
@@ -81,12 +107,7 @@ void ForEachIniLine(std::string_view text, Visit&& visit) {
     const ScannedLine scanned = ScanLine(next, end);
     const std::string_view raw(next, static_cast<std::size_t>(scanned.end - next));
     ++number;
-    next = scanned.end;
-    if (next != end) {
-      const bool cr = *next == '\r';
-      ++next;
-      if (cr && next != end && *next == '\n') ++next;
-    }
+    next = PastLineEnd(scanned.end, end);
     const std::string_view trimmed = TrimBlanks(raw);
     if (trimmed.empty()) continue;
 

@@ -32,7 +32,7 @@ std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) co
 bool PluginFile::parse(LargeString text) noexcept {
   try {
     text.resize(FileTextToCp1251(text.data(), text.size()));
-    *this = PluginFile(IniSection(std::move(text), kSection, kChangeKeys));
+    *this = PluginFile(IniSection(std::move(text), kPluginSection, kChangeKeys));
     return true;
   } catch (const std::bad_alloc&) {
     *this = PluginFile();
@@ -60,13 +60,7 @@ PluginFile PluginFile::FromBytes(LargeString bytes) {
   return plugin;
 }
 
-std::int32_t PluginFile::Multi() const { return ReadDecimal(m_section.value("Multi")); }
-
-std::string PluginFile::KeyName(std::string_view base, std::int32_t index) {
-  std::string name(base);
-  if (index > 0) name += std::to_string(index);
-  return name;
-}
+std::int32_t PluginFile::Multi() const { return ReadDecimal(m_section.value(kMultiKey.name)); }
 
 PluginFile::ChangeTexts PluginFile::changeTexts(std::int32_t index) const {
   // Change 0 has the unnumbered keys.

@@ -26,6 +26,7 @@
 #include "engine/ini_section.h"
 #include "platform/file_reader.h"
 #include "platform/large_pages.h"
+#include "text/plugin_keys.h"
 
 namespace vostrel {
 
@@ -37,11 +38,12 @@ struct ChangeEntry {
   std::string replaceText;  // ReplaceData as read
 };
 
+// One plugin file: the keys of its [Plugin] section, its Multi and its changes.
 class PluginFile {
  public:
-  static constexpr std::string_view kSection = "Plugin";
   // The bases of the change keys, in the order of ChangeTexts.
-  static constexpr IniSection::NumberedBases kChangeKeys = {"Offset", "SearchData", "ReplaceData"};
+  static constexpr IniSection::NumberedBases kChangeKeys = {kOffsetKey.name, kSearchDataKey.name,
+                                                            kReplaceDataKey.name};
   // Real plugins take a few kilobytes and a million changes about 100 MB;
   // anything bigger is refused as too large rather than read into memory.
   static constexpr std::uint64_t kLargestFile = std::uint64_t{256} << 20;
@@ -63,9 +65,8 @@ class PluginFile {
   // Multi as a signed decimal number; 0 when absent or not a number.
   [[nodiscard]] std::int32_t Multi() const;
 
-  // The key names of change i: "Offset", "SearchData", "ReplaceData" followed
-  // by i in decimal for i >= 1.
-  [[nodiscard]] static std::string KeyName(std::string_view base, std::int32_t index);
+  // Change i: read from the unnumbered keys for 0, from the keys numbered i
+  // (ChangeKeyName) for i >= 1.
   [[nodiscard]] ChangeEntry change(std::int32_t index) const;
 
   // The texts of change i as views into the file's text, which lives as long

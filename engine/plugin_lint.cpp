@@ -11,22 +11,17 @@
 #include "text/ascii.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
+#include "text/plugin_keys.h"
 
 namespace vostrel {
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kKnownKeys = {
-    "Author", "Ported", "Description", "info", "phone", "revision", "Multi", "Offset", "SearchData", "ReplaceData"};
-
 constexpr unsigned char kNoCharacterByte = 0x98;  // the one byte Windows-1251 leaves without a character
 
 bool IsKnownKey(std::string_view key) {
-  return std::any_of(kKnownKeys.begin(), kKnownKeys.end(), [key](std::string_view known) { return EqualsFolded(key, known); });
-}
-
-bool HasLowerCaseHex(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'f'; });
+  return std::any_of(kPluginKeys.begin(), kPluginKeys.end(),
+                     [key](const PluginKey& known) { return EqualsFolded(key, known.name); });
 }
 
 std::string Shown(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
@@ -36,13 +31,7 @@ std::string Change(std::int64_t index) { return "change " + std::to_string(index
 // Line numbers of offsets in a text, by the reader's line ends.
 class LineIndex {
  public:
-  explicit LineIndex(std::string_view text) {
-    m_starts.push_back(0);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      if (text[i] == '\r' || text[i] == '\n') m_starts.push_back(i + 1);
-    }
-  }
+  explicit LineIndex(std::string_view text) : m_starts(IniLineStarts(text)) {}
   [[nodiscard]] std::size_t lineOf(std::size_t offset) const {
     return static_cast<std::size_t>(std::upper_bound(m_starts.begin(), m_starts.end(), offset) - m_starts.begin());
   }
@@ -137,10 +126,11 @@ void Linter::walk(std::string_view text) {
   ForEachIniLine(text, [&](const IniLine& line) {
     if (line.section) {
       inside = false;  // the reader reads the first [Plugin] section only
-      if (!EqualsFolded(line.name, PluginFile::kSection)) return true;
+      if (!EqualsFolded(line.name, kPluginSection)) return true;
       if (m_sectionLine != 0) {
         add(line.number, LintKind::SecondSection,
-            "a second [Plugin] section, never read: line " + std::to_string(m_sectionLine) + " starts the one read");
+            "a second " + PluginSectionHeader() + " section, never read: line " + std::to_string(m_sectionLine) +
+                " starts the one read");
       } else {
         m_sectionLine = line.number;
         inside = true;
@@ -164,13 +154,14 @@ void Linter::walk(std::string_view text) {
 }
 
 std::string Linter::multiWords() const {
-  const auto multi = m_plugin.section().find("Multi");
-  return multi ? "Multi=" + Shown(*multi) : std::string("no Multi");
+  const std::string name(kMultiKey.name);
+  const auto multi = m_plugin.section().find(name);
+  return multi ? name + "=" + Shown(*multi) : "no " + name;
 }
 
 // Changes that Multi counts but no key names: each run of them is one finding.
 void Linter::findKeylessChanges(std::int64_t count) {
-  const std::size_t line = lineOf("Multi") != 0 ? lineOf("Multi") : m_sectionLine;
+  const std::size_t line = lineOf(kMultiKey.name) != 0 ? lineOf(kMultiKey.name) : m_sectionLine;
   const auto report = [&](std::int64_t from, std::int64_t to) {  // [from, to)
     if (from >= to) return;
     std::string words = to - from == 1 ? Change(from) + " has no keys"
@@ -179,7 +170,10 @@ void Linter::findKeylessChanges(std::int64_t count) {
     add(line, LintKind::NoKeys, words + " (" + multiWords() + ")");
   };
   std::int64_t next = 0;  // the first change not yet known to have keys
-  if (lineOf("Offset") != 0 || lineOf("SearchData") != 0 || lineOf("ReplaceData") != 0) next = 1;
+  if (std::any_of(PluginFile::kChangeKeys.begin(), PluginFile::kChangeKeys.end(),
+                  [this](std::string_view key) { return lineOf(key) != 0; })) {
+    next = 1;
+  }
   for (const std::int32_t index : m_plugin.numberedChanges()) {
     if (index >= count) break;
     report(next, index);
@@ -193,7 +187,7 @@ void Linter::checkChange(std::int32_t index, std::vector<Span>& spans) {
   std::array<std::string, 3> keys;
   std::array<std::size_t, 3> lines{};
   for (std::size_t which = 0; which < keys.size(); ++which) {
-    keys[which] = PluginFile::KeyName(PluginFile::kChangeKeys[which], index);
+    keys[which] = ChangeKeyName(PluginFile::kChangeKeys[which], index).view();
     lines[which] = lineOf(keys[which]);
   }
   const auto [offsetLine, searchLine, replaceLine] = lines;
@@ -220,13 +214,11 @@ void Linter::checkChange(std::int32_t index, std::vector<Span>& spans) {
     add(offsetLine, LintKind::OffsetText,
         change + keys[0] + "=" + Shown(texts.offset) + " reads as offset " + IntToHex(HexToInt(texts.offset), 8));
   }
-  if (HasLowerCaseHex(texts.search)) {
-    add(searchLine, LintKind::NeverMatches, change + keys[1] + " in lower case never matches");
-    return;
-  }
-  if (texts.search.empty() && !texts.replace.empty()) {
-    add(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches,
-        change + keys[1] + " empty never matches");
+  // CheckChange let the texts through: hex digits of even length, so a
+  // SearchData that cannot match is empty or in lower case.
+  if (!CanEverMatch(texts.search) && !texts.replace.empty()) {
+    const char* const why = texts.search.empty() ? " empty never matches" : " in lower case never matches";
+    add(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches, change + keys[1] + why);
     return;
   }
   const std::size_t searchBytes = texts.search.size() / 2;
@@ -248,9 +240,14 @@ void Linter::checkChanges() {
   findKeylessChanges(count);
   for (const NumberedLine& numbered : m_numbered) {
     if (numbered.index < count) continue;
-    std::string why = count > 1                        ? multiWords() + " reads changes 0 to " + std::to_string(count - 1)
-                      : m_plugin.section().find("Multi") ? multiWords() + " reads change 0 only"
-                                                         : "without Multi only change 0 is read";
+    std::string why;
+    if (count > 1) {
+      why = multiWords() + " reads changes 0 to " + std::to_string(count - 1);
+    } else if (m_plugin.section().find(kMultiKey.name)) {
+      why = multiWords() + " reads change 0 only";
+    } else {
+      why = "without " + std::string(kMultiKey.name) + " only change 0 is read";
+    }
     add(numbered.line, LintKind::BeyondMulti, Shown(numbered.key) + " is ignored: " + why);
   }
 
@@ -277,7 +274,7 @@ std::vector<LintFinding> LintPlugin(std::string_view fileBytes) {
   if (linter.sectionFound()) {
     linter.checkChanges();
   } else {
-    findings.push_back({0, LintKind::NoSection, "no [Plugin] section: nothing is read"});
+    findings.push_back({0, LintKind::NoSection, "no " + PluginSectionHeader() + " section: nothing is read"});
   }
   std::stable_sort(findings.begin(), findings.end(),
                    [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });

@@ -11,6 +11,7 @@
 #include "engine/plugin_lint.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
+#include "text/plugin_keys.h"
 
 namespace vostrel {
 
@@ -79,7 +80,7 @@ PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* par
     }
   }
 
-  m_multiBox = new QCheckBox(Utf8(editor_text::kMulti), this);
+  m_multiBox = new QCheckBox(Utf8(kMultiKey.label), this);
   m_multiBox->setObjectName(QStringLiteral("multiBox"));
   m_multiBox->setToolTip(Utf8(editor_text::kMultiTip));
   m_multiBox->setGeometry(kMultiLeft, kMultiTop, 55, 20);

@@ -32,7 +32,6 @@ namespace vostrel {
 
 namespace editor_text {
 inline constexpr const char* kCaption = "Создание патчей .vrx";
-inline constexpr const char* kMulti = "Multi";
 inline constexpr const char* kMultiTip = "Для патчей, включающих в себя несколько изменений";
 inline constexpr const char* kCreate = "Создать";
 inline constexpr const char* kSaveTitle = "Сохранение плагина";

@@ -18,6 +18,26 @@ ChangeFault FaultOf(const std::string& keys) {
   return CheckChange(plugin.changeTexts(0));
 }
 
+// The image reads as upper-case hex text, two digits per byte: nothing else
+// can equal it.
+TEST(CanEverMatch, OnlyUpperCaseHexDigitsInPairs) {
+  struct Case {
+    std::string search;
+    bool canMatch;
+  };
+  const Case cases[] = {
+      {"00FF", true},  {"12AB", true},      {"0123456789ABCDEF", true},
+      {"", false},     {"00ff", false},     {"aB", false},
+      {"gg", false},   {"GG", false},       {"zz", false},
+      {"A-", false},   {"AA BB", false},    {"00FF1", false},
+      {"A", false},    {"\xC0\xC1", false}, {"AB\0"s "CD", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("SearchData \"" + c.search + "\"");
+    EXPECT_EQ(CanEverMatch(c.search), c.canMatch);
+  }
+}
+
 TEST(CheckChange, RefusesMalformedDataAndNothingElse) {
   struct Case {
     std::string name;

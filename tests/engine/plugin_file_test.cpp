@@ -67,8 +67,6 @@ TEST(PluginFile, ChangesUseTheNumberedKeysAndKeepTheirTexts) {
     EXPECT_EQ(entry.searchText, c.expected.searchText);
     EXPECT_EQ(entry.replaceText, c.expected.replaceText);
   }
-  EXPECT_EQ(PluginFile::KeyName("Offset", 0), "Offset");
-  EXPECT_EQ(PluginFile::KeyName("SearchData", 12), "SearchData12");
 }
 
 TEST(PluginFile, LastNumberedChangeIsTheHighestIndexOfAnyChangeKey) {

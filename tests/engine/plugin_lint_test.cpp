@@ -93,6 +93,9 @@ TEST(LintPlugin, FindsOneThingInEachPlugin) {
       {"a genuine question mark is no loss", "\xEF\xBB\xBF[Plugin]\r\ninfo=Why?\r\n" + change0, {}},
       {"byte 98 in Windows-1251", "[Plugin]\r\ninfo=A\x98" "B\r\n" + change0,
        {{2, LintKind::Unheld, "1 character without a meaning in Windows-1251 (byte 98)"}}},
+      // Its line counted as the reader counts lines, whatever ends them.
+      {"byte 98 after every line end", "[Plugin]\n\rOffset=10\r\r\nSearchData=AA\rReplaceData=BB\ninfo=\x98\r\n",
+       {{7, LintKind::Unheld, "1 character without a meaning in Windows-1251 (byte 98)"}}},
       {"a second section", "[Plugin]\r\n" + change0 + "[Other]\r\nx=1\r\n[ plugin ]\r\nOffset=20\r\n",
        {{7, LintKind::SecondSection, "a second [Plugin] section, never read: line 1 starts the one read"}}},
       {"no section", "Offset=10\r\nSearchData=AA\r\nReplaceData=BB\r\n",

@@ -287,7 +287,8 @@ TEST_F(PluginRunnerTest, TakingOffWalksTheSameChangesBackwards) {
 
 // Taken off, a change checks what a patch run leaves (ReplaceData in upper
 // case, then the rest of a longer SearchData) and writes SearchData back. A
-// change a patch run could never apply never matches this way either.
+// change a patch run could never apply (CanEverMatch) never matches this way
+// either, and counts its SearchData's bytes as a patch run does.
 TEST_F(PluginRunnerTest, TakingOffSwapsWhatIsCheckedAndWritten) {
   struct Case {
     std::string search, replace;
@@ -299,6 +300,10 @@ TEST_F(PluginRunnerTest, TakingOffSwapsWhatIsCheckedAndWritten) {
       {"AA", "BBCC", "BBCC", "AA"},
       {"aabb", "CCDD", "aabb", "aabb"},
       {"", "CCDD", "", ""},
+      {"gg", "CCDDEE", "gg", "gg"},
+      {"GG", "CCDDEE", "GG", "GG"},
+      {"A-", "CCDDEE", "A-", "A-"},
+      {"AAB", "CCDDEE", "AAB", "AAB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search + " -> " + c.replace);

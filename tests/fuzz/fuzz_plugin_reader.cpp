@@ -27,6 +27,7 @@
 #include "text/ascii.h"
 #include "text/cp1251.h"
 #include "text/hex.h"
+#include "text/plugin_keys.h"
 
 namespace {
 
@@ -121,15 +122,15 @@ void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t
   const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
   const std::array<std::string_view, 3> values = {texts.offset, texts.search, texts.replace};
   for (std::size_t which = 0; which < kBases.size(); ++which) {
-    const std::string key = PluginFile::KeyName(kBases[which], index);
+    const std::string key(ChangeKeyName(kBases[which], index).view());
     Check(values[which] == plain.value(key));
     if (index > 0) {
       CheckSame(plugin.section().findNumbered(which, index), plain.find(key));
       Check(CutAtNul(plugin.section().lookupNumbered(which, index)) == CutAtNul(plain.lookup(key)));
     }
   }
-  Check(texts.searchCutAtNul == CutAtNul(plain.lookup(PluginFile::KeyName(kBases[1], index))));
-  Check(texts.replaceCutAtNul == CutAtNul(plain.lookup(PluginFile::KeyName(kBases[2], index))));
+  Check(texts.searchCutAtNul == CutAtNul(plain.lookup(ChangeKeyName(kBases[1], index).view())));
+  Check(texts.replaceCutAtNul == CutAtNul(plain.lookup(ChangeKeyName(kBases[2], index).view())));
   // Well-formed data is what the applier may write: whole bytes of hex digits.
   if (CheckChange(texts) == ChangeFault::None) {
     Check(!texts.searchCutAtNul && !texts.replaceCutAtNul);
@@ -150,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string text = input;  // what the reader parses: Windows-1251 after any byte-order mark
   text.resize(FileTextToCp1251(text.data(), text.size()));
   const IniSection& numbered = plugin.section();
-  const IniSection plain(text, PluginFile::kSection);
+  const IniSection plain(text, kPluginSection);
   Check(numbered.found() == plain.found());
   Check(numbered.keyCount() == plain.keyCount());
   Check(plugin.Multi() == ReadDecimal(plain.value("Multi")));
