@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +27,6 @@
 #include "platform/large_pages.h"
 
 namespace vostrel {
-
-// One change of a plugin.
-struct ChangeEntry {
-  std::string offsetText;   // the Offset value exactly as read
-  std::uint32_t offset = 0; // HexToInt(offsetText)
-  std::string searchText;   // SearchData as read
-  std::string replaceText;  // ReplaceData as read
-};
 
 class PluginFile {
  public:
@@ -66,7 +57,6 @@ class PluginFile {
   // The key names of change i: "Offset", "SearchData", "ReplaceData" followed
   // by i in decimal for i >= 1.
   [[nodiscard]] static std::string KeyName(std::string_view base, std::int32_t index);
-  [[nodiscard]] ChangeEntry change(std::int32_t index) const;
 
   // The texts of change i as views into the file's text, which lives as long
   // as this object; empty texts for absent keys. A NUL byte in a line ends its
@@ -80,16 +70,9 @@ class PluginFile {
   };
   [[nodiscard]] ChangeTexts changeTexts(std::int32_t index) const;
 
-  // The largest index i >= 1 for which any of the numbered change keys exists,
-  // or 0 when there is none. Every change past it reads alike (empty texts).
-  [[nodiscard]] std::int32_t lastNumberedChange() const noexcept {
-    return m_numbered.empty() ? 0 : m_numbered.back();
-  }
   // Every index >= 1 that has any numbered change key, in increasing order.
+  // The changes between and after them read alike (empty texts).
   [[nodiscard]] const std::vector<std::int32_t>& numberedChanges() const noexcept { return m_numbered; }
-  // The smallest index >= from that has any numbered change key, if any.
-  // Changes between two such indices read alike too.
-  [[nodiscard]] std::optional<std::int32_t> nextNumberedChange(std::int64_t from) const;
 
  private:
   explicit PluginFile(IniSection section);
