@@ -1,29 +1,25 @@
 #pragma once
-// What became of one change of a patch run, as a value. The patch run raises
-// it; the log line, the tally and the double-click rule are all derived from
-// it, and its words exist only in AppendOutcomeWords (those of a malformed
-// change come from FaultWords, beside the rule that finds them).
+// What became of one change of a patch run, as a value. The patch run hands
+// it to its caller; the log line, the tally and the double-click rule are all
+// derived from it, and its words exist only in AppendOutcomeWords (those of a
+// malformed change come from FaultWords, beside the rule that finds them).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "engine/change_applier.h"
 #include "engine/change_check.h"
 
 namespace vostrel {
 
-enum class ChangeResult {
-  Applied,       // the search bytes were found and the replace bytes written
-  NotFound,      // the bytes at the offset differ from the search bytes
-  NoSuchOffset,  // the offset lies outside the image; nothing was read
-  Malformed,     // the change's data is malformed (fault says how); nothing was compared or written
-};
-
+// The texts are valid until the run's next change.
 struct ChangeOutcome {
   ChangeResult result = ChangeResult::NotFound;
   std::string_view offsetText;  // the Offset text as the plugin writes it (Windows-1251)
   std::uint32_t offset = 0;     // that text read as hexadecimal
-  std::string_view expected;    // the search text as the plugin writes it
+  std::string_view expected;    // the bytes looked for, as hex text (SD)
+  std::string_view replacement; // the bytes to write, as hex text (RD)
   std::string_view found;       // hex of the bytes at the offset before the change; empty for NoSuchOffset and Malformed
   long long bytes = 0;          // the change's byte count
   ChangeFault fault = ChangeFault::None;  // set for Malformed

@@ -1,6 +1,6 @@
 #include "app/patcher.h"
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "app/image_save.h"
@@ -12,8 +12,6 @@
 namespace vostrel {
 
 namespace {
-
-std::string WholeNumber(double value) { return std::to_string(static_cast<long long>(value)); }
 
 // A plugin file that is there but could not be read whole is worth a word; a
 // missing or unreadable one stays silent, as it always was.
@@ -35,13 +33,9 @@ bool WarnsAboutRead(ReadStatus status) {
 
 }  // namespace
 
-Patcher::Patcher(std::filesystem::path pluginsFolder, MessageBoxes& boxes)
-    : catalogue(std::move(pluginsFolder)), m_boxes(boxes) {
-  wire();
-}
+Patcher::Patcher(MessageBoxes& boxes) : m_boxes(boxes) { wireLoadEvents(); }
 
-void Patcher::wire() {
-  image.End = [this] { return counter.Result(); };
+void Patcher::wireLoadEvents() {
   image.FileError = [this](std::string_view text, std::string_view caption) {
     // A missing name is what the box's own text says; any other reason the
     // system gave follows it.
@@ -66,52 +60,6 @@ void Patcher::wire() {
     log.append(std::string(load_text::kSizePrefix) + size);
     log.append("");
   };
-
-  runner.FileName = [this] { return image.SizeR(); };
-  runner.Pos = [this](std::uint32_t offset) { image.doPosition(offset); };
-  runner.Upcoming = [this](std::uint32_t offset) { image.prefetch(offset); };
-  runner.onMulti = [this](std::int32_t index) { changeStep(ChangeTag{std::int64_t{index}}); };
-  runner.onSkipped = [this](std::int64_t count) {
-    m_tally.skipped += count;
-    log.append(std::string(kSkippedPrefix) + std::to_string(count) + std::string(kSkippedSuffix));
-  };
-
-  applier.Str = [this]() -> const std::optional<std::string>& { return image.HexFromFile(); };
-  applier.SD = [this]() -> const std::string& { return runner.SD(); };
-  applier.RD = [this]() -> const std::string& { return runner.RD(); };
-  applier.Of = [this] { return runner.OfDig().value_or(0); };
-  applier.Stream = [this]() -> FirmwareImage& { return image; };
-  applier.Conf_ = [this] { return runner.Confed1_(); };
-  applier.Fault = [this] { return runner.Fault(); };
-  applier.Pos = [this](std::uint64_t position) {
-    image.doPosition(position);
-    if (m_undo) remember(position);
-  };
-  applier.onReplace = [this](const ChangeTag& tag) {
-    changeDone(tag, ChangeResult::Applied);
-    if (runner.direction() == Direction::TakeOff) cutGrownTail();
-  };
-  applier.onEvent4 = [this](const ChangeTag& tag) {
-    counter.notFound();
-    changeDone(tag, ChangeResult::NotFound);
-  };
-  applier.SizeError = [this](const ChangeTag& tag) {
-    counter.notFound();
-    changeDone(tag, ChangeResult::NoSuchOffset);
-  };
-  applier.onMalformed = [this](const ChangeTag& tag, ChangeFault fault) {
-    counter.notFound();
-    changeDone(tag, ChangeResult::Malformed, fault);
-  };
-
-  counter.SStr = [this]() -> const std::string& { return runner.SD(); };
-  counter.onResult = [this](double patched) {
-    log.append("Patched " + WholeNumber(patched) + " bytes of " + WholeNumber(counter.Target().value_or(0)) +
-               " target");
-    log.append("");
-  };
-
-  catalogue.CurPlugNm = [this](const std::string& path) { runPlugin(path); };
 }
 
 bool Patcher::openFirmware(const std::filesystem::path& path, FirmwareImage::Loading loading) {
@@ -133,104 +81,69 @@ bool Patcher::firmwareOpened() {
 // A failed load leaves SizeR at 0; a good one at 16 at least.
 bool Patcher::firmwareLoaded() const noexcept { return image.SizeR().value_or(0) > 0; }
 
-void Patcher::patch(const std::vector<std::string>& tickedNames) {
-  for (const std::string& name : tickedNames) catalogue.Checked(name);
+void Patcher::patch(const std::vector<std::string>& pluginPaths) {
+  for (const std::string& path : pluginPaths) runPlugin(path, PluginFile(PathFromUtf8(path)));
 }
 
-void Patcher::runPlugin(const std::string& path) { runPlugin(path, PluginFile(PathFromUtf8(path))); }
-
-void Patcher::runPlugin(const std::string& path, PluginFile plugin, Direction direction) {
-  counter.notM1();
-  runner.StorePlNm(PathFromUtf8(path), std::move(plugin), direction);
+PluginSummary Patcher::runPlugin(const std::string& path, PluginFile plugin, Direction direction,
+                                 const ChangeVisitor& eachChange) {
+  m_counter.notM1();
+  m_runner.StorePlNm(PathFromUtf8(path), std::move(plugin), direction, image.SizeR().value_or(0));
   // The run goes on as for a file without keys either way.
-  if (WarnsAboutRead(runner.readStatus())) {
+  if (WarnsAboutRead(m_runner.readStatus())) {
     m_boxes.showMessage(std::string(kPluginUnreadableText) + "\n" + path, FirmwareImage::kErrorCaption,
                         BoxIcon::Warning);
   }
-  if (direction == Direction::Apply) {
-    changeStep(ChangeTag{path});
-  } else {
-    // Change 0 comes last: the header goes first on its own.
-    writeHeaderIfAsked(ChangeTag{path});
-    runner.doPl();
-  }
-  counter.BytesR();
-}
+  // Only a path of more than four characters asks for a header; a plugin's
+  // full path always has them.
+  if (path.size() > 4) log.append(HeaderOf(path));
 
-void Patcher::cutGrownTail() {
-  const std::size_t replaced = m_sizeBeforeChange;
-  const PluginFile::ChangeTexts& texts = runner.texts();
-  const auto size = static_cast<std::size_t>(SizeBeforeGrowth(
-      runner.OfDig().value_or(0), texts.search, HexByteCount(texts.replace.size()), replaced));
-  if (size >= image.size()) return;
-  if (m_undo) {
-    for (std::size_t position = size; position < std::min(image.size(), m_undo->size); ++position) {
-      m_undo->bytes.emplace_back(position, image.byteAt(position));
+  PluginSummary summary;
+  for (PluginRunner::Step step = m_runner.doPl(); step.kind != PluginRunner::Step::Kind::Done;
+       step = m_runner.doPl()) {
+    if (step.kind == PluginRunner::Step::Kind::Skipped) {
+      summary.changes.skipped += step.skipped;
+      log.append(std::string(kSkippedPrefix) + std::to_string(step.skipped) + std::string(kSkippedSuffix));
+      continue;
     }
+    if (const auto ahead = m_runner.upcomingOffset()) image.prefetch(*ahead);
+    summary.changes.count(changeStep(m_runner.current(), direction, eachChange));
   }
-  image.truncate(size);
-  if (size < replaced) {
-    log.append(std::string(kCutPrefix) + std::to_string(replaced - size) + std::string(kCutMiddle) +
-               IntToHex(static_cast<std::uint32_t>(size), 8));
-  }
+  summary.bytes = m_counter.BytesR();
+  m_tally += summary.changes;
+  log.append("Patched " + std::to_string(summary.bytes.Patched) + " bytes of " + std::to_string(summary.bytes.Target) +
+             " target");
+  log.append("");
+  return summary;
 }
 
-void Patcher::keepUndo() { m_undo = Undo{image.size(), image.position(), {}}; }
+ChangeResult Patcher::changeStep(const CurrentChange& change, Direction direction, const ChangeVisitor& eachChange) {
+  const long long count = m_counter.doLength(change.SD);
+  if (change.Confed1_ == 0) image.doPosition(change.OfDig);
+  const std::optional<std::string>& found = image.doConvert(count);
+  const std::size_t sizeBefore = image.size();
+  const ChangeResult result = ChangeApplier::doReplace(change, found, image);
+  if (result != ChangeResult::Applied) m_counter.notFound();
 
-void Patcher::remember(std::uint64_t position) {
-  if (position < m_undo->size && position < image.size()) {
-    m_undo->bytes.emplace_back(static_cast<std::size_t>(position), image.byteAt(static_cast<std::size_t>(position)));
-  }
-}
-
-void Patcher::undoWrites() {
-  if (!m_undo) return;
-  const Undo undo = std::move(*m_undo);
-  m_undo.reset();
-  image.truncate(undo.size);
-  if (image.size() < undo.size) image.doPosition(std::uint64_t{undo.size});
-  for (auto it = undo.bytes.rbegin(); it != undo.bytes.rend(); ++it) {
-    image.doPosition(std::uint64_t{it->first});
-    image.writeByte(it->second);
-  }
-  image.doPosition(std::uint64_t{undo.position});
-}
-
-void Patcher::changeStep(const ChangeTag& tag) {
-  counter.doLength();
-  image.doConvert();
-  m_sizeBeforeChange = image.size();
-  applier.doReplace(tag);
-  runner.doPl();
-}
-
-void Patcher::writeHeaderIfAsked(const ChangeTag& tag) {
-  // Only a plugin's first change, whose tag is the plugin's path, gets a
-  // header; the numbered changes never do, however many there are.
-  if (const auto* path = std::get_if<std::string>(&tag); path != nullptr && path->size() > 4) {
-    log.append(HeaderOf(*path));
-  }
-}
-
-void Patcher::changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault) {
   ChangeOutcome outcome;
   outcome.result = result;
-  outcome.fault = fault;
-  if (const auto& offset = runner.Of()) outcome.offsetText = *offset;
-  outcome.offset = runner.OfDig().value_or(0);
-  outcome.expected = runner.SD();
+  outcome.fault = change.fault;
+  outcome.offsetText = change.Of;
+  outcome.offset = change.OfDig;
+  outcome.expected = change.SD;
+  outcome.replacement = change.RD;
   // Bytes were found only where the change was compared.
-  if (const auto& hex = image.HexFromFile();
-      hex && (result == ChangeResult::Applied || result == ChangeResult::NotFound)) {
-    outcome.found = *hex;
-  }
-  outcome.bytes = counter.Result();
-  if (const auto* index = std::get_if<std::int64_t>(&tag)) outcome.index = *index;
+  if (found && (result == ChangeResult::Applied || result == ChangeResult::NotFound)) outcome.found = *found;
+  outcome.bytes = count;
+  outcome.index = change.index;
+  if (eachChange) eachChange(outcome);
+  logOutcome(outcome);
 
-  m_tally.count(result);
-  if (onChange) onChange(outcome);
+  if (result == ChangeResult::Applied && direction == Direction::TakeOff) cutGrownTail(change, sizeBefore);
+  return result;
+}
 
-  writeHeaderIfAsked(tag);
+void Patcher::logOutcome(const ChangeOutcome& outcome) {
   // Built in place: no allocation per change once the strings have grown.
   LogEntry& line = m_line;
   line.offsetText.clear();
@@ -238,8 +151,28 @@ void Patcher::changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault 
   line.text.clear();
   AppendResultLine(line.text, line.offsetText, outcome);
   line.hex.assign(outcome.found);
-  line.change = result;
+  line.change = outcome.result;
   log.append(line);
+}
+
+void Patcher::cutGrownTail(const CurrentChange& change, std::size_t sizeBefore) {
+  const auto size = static_cast<std::size_t>(
+      SizeBeforeGrowth(change.OfDig, change.texts.search, HexByteCount(change.texts.replace.size()), sizeBefore));
+  if (size >= image.size()) return;
+  image.truncate(size);
+  if (size < sizeBefore) {
+    log.append(std::string(kCutPrefix) + std::to_string(sizeBefore - size) + std::string(kCutMiddle) +
+               IntToHex(static_cast<std::uint32_t>(size), 8));
+  }
+}
+
+PatchTally& PatchTally::operator+=(const PatchTally& other) noexcept {
+  applied += other.applied;
+  notFound += other.notFound;
+  outside += other.outside;
+  malformed += other.malformed;
+  skipped += other.skipped;
+  return *this;
 }
 
 void PatchTally::count(ChangeResult result) noexcept {

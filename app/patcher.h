@@ -1,29 +1,25 @@
 #pragma once
-// The patching core shared by the main window and vostrel-cli: the modules of
-// one program run and their wiring, the load messages, the patch run with its
-// result lines, and saving.
+// The patching core shared by the main window and vostrel-cli: the firmware
+// image and the message log of one program run, the load messages, the patch
+// run with its result lines, and saving.
 //
-// Road of a patch run: for each ticked plugin the catalogue turns the file
-// name into a path (Checked -> CurPlugNm), the counter is reset (notM1), the
-// runner loads the plugin and positions the image at change 0 (StorePlNm), and
-// for change 0 and every numbered change the runner raises (onMulti) the
-// change step runs: count (doLength), read the image (doConvert), compare and
-// write (doReplace), and log the outcome. The counter's report (BytesR ->
-// onResult) ends each plugin with its summary line and an empty line.
+// A patch run is a plain loop, per plugin: the counter starts (notM1), the
+// runner loads the plugin (StorePlNm), and for each change the runner makes
+// current (doPl) the change step counts it (doLength), reads the image at its
+// offset (doConvert), compares and writes (doReplace) and logs its outcome.
+// The counter's totals (BytesR) end each plugin with its summary line and an
+// empty line.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "app/change_outcome.h"
 #include "app/message_log.h"
-#include "catalogue/plugin_catalogue.h"
 #include "engine/byte_counter.h"
 #include "engine/change_applier.h"
 #include "engine/plugin_runner.h"
@@ -56,27 +52,31 @@ struct PatchTally {
   [[nodiscard]] bool allApplied() const noexcept {
     return notFound == 0 && outside == 0 && malformed == 0 && skipped == 0;
   }
+  PatchTally& operator+=(const PatchTally& other) noexcept;
 };
+
+// What one plugin run ends with: the totals of its summary line and how its
+// changes ended.
+struct PluginSummary {
+  ByteTotals bytes;
+  PatchTally changes;
+};
+
+// Receives each change's outcome as the run logs it.
+using ChangeVisitor = std::function<void(const ChangeOutcome&)>;
 
 class Patcher {
  public:
-  // `pluginsFolder` is the catalogue's plugin tree (PluginsFolder).
-  Patcher(std::filesystem::path pluginsFolder, MessageBoxes& boxes);
+  // Boxes of a failed load and of a plugin that cannot be read go to `boxes`.
+  explicit Patcher(MessageBoxes& boxes);
   Patcher(const Patcher&) = delete;
   Patcher& operator=(const Patcher&) = delete;
 
   FirmwareImage image;
-  PluginRunner runner;
-  ChangeApplier applier;
-  ByteCounter counter;
-  PluginCatalogue catalogue;
   MessageLog log;
 
   // Raised with the CID label's new text ("CID 49", "Unknown CID", ...).
   std::function<void(const std::string&)> onCidLabel;
-  // Raised for every change tried, before its result line is logged. The
-  // texts it points to change with the next change.
-  std::function<void(const ChangeOutcome&)> onChange;
 
   // Loads a firmware file and logs what was found (the log is not cleared
   // here). False when it could not be loaded: the error box has been shown and
@@ -88,21 +88,17 @@ class Patcher {
   // A firmware file is loaded: the last load went well.
   [[nodiscard]] bool firmwareLoaded() const noexcept;
 
-  // The patch run over the file names of the ticked rows, top to bottom.
-  void patch(const std::vector<std::string>& tickedNames);
-  // The plugin run for one plugin file.
-  void runPlugin(const std::string& path);
-  // The same for a plugin already read from path. Taking it off
-  // (Direction::TakeOff) runs its changes the other way round (see
-  // engine/plugin_runner.h) with the same lines, and cuts what a patch run
-  // grew the image by (SizeBeforeGrowth) with a line of its own.
-  void runPlugin(const std::string& path, PluginFile plugin, Direction direction = Direction::Apply);
-
-  // From keepUndo on, the image's bytes that the runs change are remembered;
-  // undoWrites puts the image back as it was then (bytes, size, position) and
-  // forgets them. Lets a run be tried without changing the image.
-  void keepUndo();
-  void undoWrites();
+  // The patch run: each plugin file of `pluginPaths` (full paths, UTF-8) read
+  // and run, in order.
+  void patch(const std::vector<std::string>& pluginPaths);
+  // The plugin run for a plugin read from path (UTF-8): its header line, one
+  // result line per change (each outcome handed to eachChange, when given, as
+  // it is logged) and its summary line. Taking it off (Direction::TakeOff)
+  // runs its changes the other way round (see engine/plugin_runner.h) with
+  // the same lines, and cuts what a patch run grew the image by
+  // (SizeBeforeGrowth) with a line of its own.
+  PluginSummary runPlugin(const std::string& path, PluginFile plugin, Direction direction = Direction::Apply,
+                          const ChangeVisitor& eachChange = nullptr);
 
   // Writes the whole image to path through an AtomicFile (an image loaded
   // lazily as its file's copy with the changes over it, once, see ImageSave): the
@@ -127,25 +123,21 @@ class Patcher {
   static constexpr std::string_view kCutMiddle = " bytes at the end: size ";
 
  private:
-  void wire();
+  void wireLoadEvents();
   // After a load: whether it went well; the CID label is cleared when not.
   bool firmwareOpened();
-  void changeStep(const ChangeTag& tag);
-  void writeHeaderIfAsked(const ChangeTag& tag);
-  void changeDone(const ChangeTag& tag, ChangeResult result, ChangeFault fault = ChangeFault::None);
-  void cutGrownTail();
-  // Remembers the byte at position, if the undo keeps it, before it changes.
-  void remember(std::uint64_t position);
-
-  struct Undo {
-    std::size_t size = 0;
-    std::size_t position = 0;
-    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // (position, byte before), in order
-  };
+  // One change from start to end: counted, the image read at its offset,
+  // compared and written, its outcome handed on and logged, and, taken off,
+  // what a patch run grew the image by cut.
+  ChangeResult changeStep(const CurrentChange& change, Direction direction, const ChangeVisitor& eachChange);
+  void logOutcome(const ChangeOutcome& outcome);
+  // Cuts what a patch run grew the image by, once `change` is taken off an
+  // image that was `sizeBefore` bytes long.
+  void cutGrownTail(const CurrentChange& change, std::size_t sizeBefore);
 
   MessageBoxes& m_boxes;
-  std::optional<Undo> m_undo;
-  std::size_t m_sizeBeforeChange = 0;  // the image's size before the current change wrote
+  PluginRunner m_runner;
+  ByteCounter m_counter;
   PatchTally m_tally;
   LogEntry m_line;  // the result line being built, reused for every change
 };

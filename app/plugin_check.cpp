@@ -10,7 +10,7 @@ namespace vostrel {
 
 namespace {
 
-CheckedChange Record(const ChangeOutcome& outcome, const std::string& replace) {
+CheckedChange Record(const ChangeOutcome& outcome) {
   CheckedChange change;
   change.index = outcome.index;
   change.result = outcome.result;
@@ -18,7 +18,7 @@ CheckedChange Record(const ChangeOutcome& outcome, const std::string& replace) {
   change.offsetText = outcome.offsetText;
   change.found = outcome.found;
   change.search = outcome.expected;
-  change.replace = replace;
+  change.replace = outcome.replacement;
   return change;
 }
 
@@ -43,16 +43,13 @@ std::string_view VerdictWords(Verdict verdict) noexcept {
 }
 
 PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginFile& plugin) {
-  auto previous = std::move(patcher.onChange);
-
   // Taken off first: which changes are in the image, in the order of a patch run.
   std::vector<bool> there;
-  patcher.onChange = [&there](const ChangeOutcome& outcome) {
+  patcher.image.keepUndo();
+  patcher.runPlugin(path, plugin, Direction::TakeOff, [&there](const ChangeOutcome& outcome) {
     there.push_back(outcome.result == ChangeResult::Applied);
-  };
-  patcher.keepUndo();
-  patcher.runPlugin(path, plugin, Direction::TakeOff);
-  patcher.undoWrites();
+  });
+  patcher.image.undoWrites();
   std::reverse(there.begin(), there.end());
 
   bool allApply = true;
@@ -61,25 +58,21 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
   std::optional<CheckedChange> neither;
   std::optional<CheckedChange> notApplying;
   std::size_t step = 0;
-  patcher.onChange = [&](const ChangeOutcome& outcome) {
+  patcher.image.keepUndo();
+  const PluginSummary applied = patcher.runPlugin(path, plugin, Direction::Apply, [&](const ChangeOutcome& outcome) {
     const bool applies = outcome.result == ChangeResult::Applied;
     const bool isThere = step < there.size() && there[step];
     ++step;
     allApply = allApply && applies;
     allThere = allThere && isThere;
     if (applies) return;
-    const std::string& replace = patcher.runner.RD();
-    if (outcome.result == ChangeResult::Malformed && !malformed) malformed = Record(outcome, replace);
-    if (!isThere && !neither) neither = Record(outcome, replace);
-    if (!notApplying) notApplying = Record(outcome, replace);
-  };
-  const std::int64_t skippedBefore = patcher.tally().skipped;
-  patcher.keepUndo();
-  patcher.runPlugin(path, plugin, Direction::Apply);
-  patcher.undoWrites();
-  patcher.onChange = std::move(previous);
+    if (outcome.result == ChangeResult::Malformed && !malformed) malformed = Record(outcome);
+    if (!isThere && !neither) neither = Record(outcome);
+    if (!notApplying) notApplying = Record(outcome);
+  });
+  patcher.image.undoWrites();
   // Skipped changes have no keys: never applied, never there.
-  const bool skipped = patcher.tally().skipped != skippedBefore;
+  const bool skipped = applied.changes.skipped != 0;
 
   if (malformed) return {Verdict::Malformed, std::move(malformed)};
   if (allThere && !skipped) return {Verdict::Applied, std::nullopt};

@@ -12,6 +12,7 @@
 
 #include "app/patcher.h"
 #include "bench/bench_data.h"
+#include "platform/utf8_path.h"
 #include "tests/support/recording_boxes.h"
 
 namespace vostrel::bench {
@@ -25,7 +26,7 @@ void BM_PatcherRunPlugin(benchmark::State& state) {
   const std::filesystem::path& image = ImageFile();
   const std::string plugin = ManyChangePlugin(static_cast<std::size_t>(count)).string();
   NoBoxes boxes;
-  Patcher patcher(Workspace(), boxes);
+  Patcher patcher(boxes);
   std::int64_t logged = 0;
   for (auto _ : state) {
     // Every round starts from the unpatched image, or the changes would no
@@ -36,7 +37,7 @@ void BM_PatcherRunPlugin(benchmark::State& state) {
     patcher.openFirmware(image);
     state.ResumeTiming();
 
-    patcher.runPlugin(plugin);
+    patcher.runPlugin(plugin, PluginFile(PathFromUtf8(plugin)));
 
     if (patcher.tally().applied != count || !patcher.tally().allApplied()) {
       state.SkipWithError("not every change was applied");
@@ -51,7 +52,7 @@ BENCHMARK(BM_PatcherRunPlugin)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillise
 
 void BM_ImageOpen(benchmark::State& state) {
   NoBoxes boxes;
-  Patcher patcher(Workspace(), boxes);
+  Patcher patcher(boxes);
   const std::filesystem::path& image = ImageFile();
   for (auto _ : state) {
     patcher.log.clear();
@@ -67,7 +68,7 @@ BENCHMARK(BM_ImageOpen)->Unit(benchmark::kMillisecond);
 
 void BM_ImageSave(benchmark::State& state) {
   NoBoxes boxes;
-  Patcher patcher(Workspace(), boxes);
+  Patcher patcher(boxes);
   patcher.openFirmware(ImageFile());
   const auto target = Workspace() / "saved.bin";
   for (auto _ : state) {

@@ -22,7 +22,7 @@ void BM_PluginFileRead(benchmark::State& state) {
       state.SkipWithError("the plugin did not read back");
       break;
     }
-    benchmark::DoNotOptimize(plugin.lastNumberedChange());
+    benchmark::DoNotOptimize(plugin.numberedChanges().size());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(std::filesystem::file_size(path)));
@@ -34,17 +34,15 @@ void BM_RunnerStorePlNmDoPl(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
   const std::filesystem::path& path = ManyChangePlugin(count);
   PluginRunner runner;
-  std::int64_t positions = 0;
-  std::int64_t changes = 0;
-  runner.FileName = [] { return std::optional<std::uint32_t>(kImageSize); };
-  runner.Pos = [&](std::uint32_t offset) { positions += offset > 0 ? 1 : 0; };
-  runner.onMulti = [&](std::int32_t) { ++changes; };
   for (auto _ : state) {
-    positions = 0;
-    changes = 0;
-    runner.StorePlNm(path);
-    runner.doPl();
-    if (changes + 1 != static_cast<std::int64_t>(count) || positions != changes + 1) {
+    std::int64_t inside = 0;
+    std::int64_t changes = 0;
+    runner.StorePlNm(path, PluginFile(path), Direction::Apply, static_cast<std::uint32_t>(kImageSize));
+    while (runner.doPl().kind == PluginRunner::Step::Kind::Change) {
+      ++changes;
+      inside += runner.current().Confed1_ == 0 && runner.current().OfDig > 0 ? 1 : 0;
+    }
+    if (changes != static_cast<std::int64_t>(count) || inside != changes) {
       state.SkipWithError("the runner did not walk every change");
       break;
     }

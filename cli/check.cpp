@@ -98,7 +98,7 @@ int Check(const ParsedArgs& args, const Context& context) {
   if (!plugins) return kUsageOrFileError;
 
   StderrBoxes boxes(err);
-  Patcher patcher(context.pluginsFolder, boxes);
+  Patcher patcher(boxes);
   patcher.log.keepEntries(false);
   patcher.openFirmware(PathFromUtf8(positional.front()));
   if (!patcher.firmwareLoaded()) return kUsageOrFileError;  // the error is already on stderr

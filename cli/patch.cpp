@@ -52,7 +52,7 @@ int Patch(const ParsedArgs& args, const Context& context) {
 
   const std::filesystem::path firmware = PathFromUtf8(positional.front());
   StderrBoxes boxes(err);
-  Patcher patcher(context.pluginsFolder, boxes);
+  Patcher patcher(boxes);
   patcher.log.keepEntries(false);
   std::string printed;  // one write per line, in a buffer kept for every line
   patcher.log.onAppended = [&](const LogEntry& entry) {

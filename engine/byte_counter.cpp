@@ -4,25 +4,21 @@
 
 namespace vostrel {
 
-void ByteCounter::notM1() {
-  m_patched.reset();
-  m_target.reset();
+void ByteCounter::notM1() noexcept { m_totals = {}; }
+
+long long ByteCounter::doLength(std::string_view search) noexcept {
+  m_result = static_cast<long long>(HexByteCount(search.size()));
+  m_totals.Patched += m_result;
+  m_totals.Target += m_result;
+  return m_result;
 }
 
-void ByteCounter::doLength() {
-  const auto n = static_cast<long long>(HexByteCount(SStr().size()));
-  m_result = n;
-  m_patched = m_patched.value_or(0) + static_cast<double>(n);
-  m_target = m_target.value_or(0) + static_cast<double>(n);
-}
+void ByteCounter::notFound() noexcept { m_totals.Patched -= m_result; }
 
-void ByteCounter::notFound() { m_patched = m_patched.value_or(0) - static_cast<double>(m_result); }
-
-void ByteCounter::BytesR() {
-  const double patched = m_patched.value_or(0);
-  if (onResult) onResult(patched);
-  m_patched.reset();
-  m_target.reset();
+ByteTotals ByteCounter::BytesR() noexcept {
+  const ByteTotals totals = m_totals;
+  m_totals = {};
+  return totals;
 }
 
 }  // namespace vostrel

@@ -5,32 +5,31 @@
 // half its SearchData length (an exact half going to the even neighbour).
 // notM1 ... BytesR bracket one plugin.
 
-#include <functional>
-#include <optional>
-#include <string>
+#include <cstdint>
+#include <string_view>
 
 namespace vostrel {
 
+// A plugin's totals: bytes patched and bytes targeted.
+struct ByteTotals {
+  std::int64_t Patched = 0;  // Patched: bytes of the changes that applied
+  std::int64_t Target = 0;   // Target: bytes of every change counted
+};
+
 class ByteCounter {
  public:
-  // Input: the current change's search text.
-  std::function<const std::string&()> SStr;
-  // Raised by BytesR with the patched total; Target still holds its total
-  // while this runs.
-  std::function<void(double patched)> onResult;
-
-  void notM1();      // reset both totals to nothing
-  void doLength();   // count the current change
-  void notFound();   // take the last change back from Patched
-  void BytesR();     // report Patched, then reset
-
-  [[nodiscard]] long long Result() const noexcept { return m_result; }
-  [[nodiscard]] std::optional<double> Target() const noexcept { return m_target; }
-  [[nodiscard]] std::optional<double> Patched() const noexcept { return m_patched; }
+  // notM1: starts a plugin with both totals at 0.
+  void notM1() noexcept;
+  // doLength: counts a change whose search text is `search`; returns its byte
+  // count (Result), which is also how many bytes the image reads for it.
+  long long doLength(std::string_view search) noexcept;
+  // notFound: takes the change counted last back from Patched.
+  void notFound() noexcept;
+  // BytesR: ends a plugin: returns its totals and starts again from 0.
+  [[nodiscard]] ByteTotals BytesR() noexcept;
 
  private:
-  std::optional<double> m_patched;
-  std::optional<double> m_target;
+  ByteTotals m_totals;
   long long m_result = 0;
 };
 

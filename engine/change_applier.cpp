@@ -6,39 +6,25 @@
 
 namespace vostrel {
 
-void ChangeApplier::doReplace(const ChangeTag& tag) {
-  const std::optional<std::string>& found = Str();
-  const std::string& search = SD();
-  const bool equal = found.has_value() && *found == search;
-
+ChangeResult ChangeApplier::doReplace(const CurrentChange& change, const std::optional<std::string>& found,
+                                      FirmwareImage& image) {
   // What a plugin does not clearly say is never written.
-  if (const ChangeFault fault = Fault ? Fault() : ChangeFault::None; fault != ChangeFault::None) {
-    if (onMalformed) onMalformed(tag, fault);
-    return;
-  }
-  const std::string& replacement = RD();
+  if (change.fault != ChangeFault::None) return ChangeResult::Malformed;
+  const std::string_view replacement = change.RD;
   const std::size_t count = HexByteCount(replacement.size());
-  std::uint64_t position = Of();
-  if (Conf_() == 1 || position + count >= kImageLimit) {
-    if (SizeError) SizeError(tag);
-    return;
-  }
-  if (!equal) {
-    if (onEvent4) onEvent4(tag);
-    return;
-  }
+  const std::uint64_t offset = change.OfDig;
+  if (change.Confed1_ == 1 || offset + count >= kImageLimit) return ChangeResult::NoSuchOffset;
+  // Nothing read (nothing asked for) never matches.
+  if (!found || *found != change.SD) return ChangeResult::NotFound;
 
   // Replacing SD by RD in a text equal to SD gives RD: write RD's bytes.
-  FirmwareImage& image = Stream();
+  image.doPosition(offset);
   for (std::size_t j = 0; j < count; ++j) {
     // Piece j is two characters, or one when the text ends there.
-    const std::string_view piece = std::string_view(replacement).substr(2 * j, 2);
-    const auto byte = static_cast<std::uint8_t>(HexToInt(piece) & 0xFF);
-    if (Pos) Pos(position);
-    image.writeByte(byte);
-    ++position;
+    const std::string_view piece = replacement.substr(2 * j, 2);
+    image.writeByte(static_cast<std::uint8_t>(HexToInt(piece) & 0xFF));
   }
-  if (onReplace) onReplace(tag);
+  return ChangeResult::Applied;
 }
 
 std::uint64_t SizeBeforeGrowth(std::uint64_t offset, std::string_view search, std::uint64_t replaceBytes,

@@ -1,56 +1,41 @@
 #pragma once
 // Verifies one change against the image and writes it.
 //
-// doReplace compares the image's bytes at the change's offset (as hex text)
-// with the search text and, when they are equal, writes the replace text's
-// bytes there, raising Pos before each byte. Exactly one outcome follows each
-// call: onReplace (written), onMalformed (the change's data is malformed, see
-// CheckChange), SizeError (offset outside the image, or bytes that would
-// reach 4 GiB, which no image may) or onEvent4 (search bytes not found). A
+// doReplace compares the image's bytes at the change's offset (as hex text,
+// read there by the image's doConvert) with the change's SD and, when they
+// are equal, writes RD's bytes there. It returns exactly one outcome:
+// Applied (written), Malformed (the change's data is malformed, see
+// CheckChange), NoSuchOffset (offset outside the image, or bytes that would
+// reach 4 GiB, which no image may) or NotFound (search bytes not there). A
 // failure leaves the image untouched.
-//
-// Inputs are fetched at the moment they are needed; nothing is kept between
-// calls. The tag is handed back unchanged with the outcome.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "engine/change_check.h"
+#include "engine/plugin_runner.h"
 #include "image/firmware_image.h"
 
 namespace vostrel {
 
-// What the patch run hands to doReplace: the plugin's path for change 0, the
-// change index for the numbered changes.
-using ChangeTag = std::variant<std::string, std::int64_t>;
+enum class ChangeResult : std::uint8_t {
+  Applied,       // the search bytes were found and the replace bytes written
+  NotFound,      // the bytes at the offset differ from the search bytes
+  NoSuchOffset,  // the offset lies outside the image
+  Malformed,     // the change's data is malformed; nothing was written
+};
 
 class ChangeApplier {
  public:
-  // Inputs.
-  std::function<const std::optional<std::string>&()> Str;  // image bytes as hex text
-  std::function<const std::string&()> SD;
-  std::function<const std::string&()> RD;
-  std::function<std::uint32_t()> Of;
-  std::function<FirmwareImage&()> Stream;
-  std::function<int()> Conf_;
-  std::function<ChangeFault()> Fault;
-
-  // Raised for every byte about to be written; the receiver positions the image.
-  std::function<void(std::uint64_t position)> Pos;
-
-  std::function<void(const ChangeTag&)> onReplace;
-  std::function<void(const ChangeTag&)> onEvent4;
-  std::function<void(const ChangeTag&)> SizeError;
-  std::function<void(const ChangeTag&, ChangeFault)> onMalformed;
-
   // Images stay below 4 GiB: a change whose bytes would reach this is outside.
   static constexpr std::uint64_t kImageLimit = std::uint64_t{1} << 32;
 
-  void doReplace(const ChangeTag& tag);
+  // doReplace: checks `change` against `found` (the image's bytes at its
+  // offset as hex text; nothing when none was asked for) and, when they are
+  // its SD, writes its RD into `image` at its offset.
+  [[nodiscard]] static ChangeResult doReplace(const CurrentChange& change, const std::optional<std::string>& found,
+                                              FirmwareImage& image);
 };
 
 // The size an image takes once a change has been taken off (its SearchData

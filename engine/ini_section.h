@@ -87,9 +87,6 @@ class IniSection {
   // The value of numbered key base `which` + `index` (index >= 1), as lookup
   // would give it, without spelling the key.
   [[nodiscard]] std::optional<Value> lookupNumbered(std::size_t which, std::int32_t index) const;
-  [[nodiscard]] std::optional<std::string_view> findNumbered(std::size_t which, std::int32_t index) const {
-    return TextOf(lookupNumbered(which, index));
-  }
 
   // Calls visit(index) for every index that has a key of any numbered base, in
   // no particular order and possibly more than once.

@@ -6,7 +6,6 @@
 
 #include "text/cp1251.h"
 #include "text/decimal.h"
-#include "text/hex.h"
 
 namespace vostrel {
 
@@ -20,13 +19,6 @@ PluginFile::PluginFile(IniSection section) : m_section(std::move(section)) {
   // Mostly in order already: the table gives its indices in order.
   if (!std::is_sorted(m_numbered.begin(), m_numbered.end())) std::sort(m_numbered.begin(), m_numbered.end());
   m_numbered.erase(std::unique(m_numbered.begin(), m_numbered.end()), m_numbered.end());
-}
-
-std::optional<std::int32_t> PluginFile::nextNumberedChange(std::int64_t from) const {
-  const auto it = std::lower_bound(m_numbered.begin(), m_numbered.end(), from,
-                                   [](std::int32_t index, std::int64_t value) { return index < value; });
-  if (it == m_numbered.end()) return std::nullopt;
-  return *it;
 }
 
 bool PluginFile::parse(LargeString text) noexcept {
@@ -72,16 +64,6 @@ PluginFile::ChangeTexts PluginFile::changeTexts(std::int32_t index) const {
   const IniSection::Value search = read(1);
   const IniSection::Value replace = read(2);
   return {offset.text, search.text, replace.text, search.cutAtNul, replace.cutAtNul};
-}
-
-ChangeEntry PluginFile::change(std::int32_t index) const {
-  const ChangeTexts texts = changeTexts(index);
-  ChangeEntry entry;
-  entry.offsetText = texts.offset;
-  entry.offset = HexToInt(entry.offsetText);
-  entry.searchText = texts.search;
-  entry.replaceText = texts.replace;
-  return entry;
 }
 
 }  // namespace vostrel

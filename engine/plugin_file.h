@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,14 +28,6 @@
 #include "text/plugin_keys.h"
 
 namespace vostrel {
-
-// One change of a plugin.
-struct ChangeEntry {
-  std::string offsetText;   // the Offset value exactly as read
-  std::uint32_t offset = 0; // HexToInt(offsetText)
-  std::string searchText;   // SearchData as read
-  std::string replaceText;  // ReplaceData as read
-};
 
 // One plugin file: the keys of its [Plugin] section, its Multi and its changes.
 class PluginFile {
@@ -65,9 +56,6 @@ class PluginFile {
   // Multi as a signed decimal number; 0 when absent or not a number.
   [[nodiscard]] std::int32_t Multi() const;
 
-  // Change i: read from the unnumbered keys for 0, from the keys numbered i
-  // (ChangeKeyName) for i >= 1.
-  [[nodiscard]] ChangeEntry change(std::int32_t index) const;
 
   // The texts of change i as views into the file's text, which lives as long
   // as this object; empty texts for absent keys. A NUL byte in a line ends its
@@ -81,16 +69,9 @@ class PluginFile {
   };
   [[nodiscard]] ChangeTexts changeTexts(std::int32_t index) const;
 
-  // The largest index i >= 1 for which any of the numbered change keys exists,
-  // or 0 when there is none. Every change past it reads alike (empty texts).
-  [[nodiscard]] std::int32_t lastNumberedChange() const noexcept {
-    return m_numbered.empty() ? 0 : m_numbered.back();
-  }
   // Every index >= 1 that has any numbered change key, in increasing order.
+  // The changes between and after them read alike (empty texts).
   [[nodiscard]] const std::vector<std::int32_t>& numberedChanges() const noexcept { return m_numbered; }
-  // The smallest index >= from that has any numbered change key, if any.
-  // Changes between two such indices read alike too.
-  [[nodiscard]] std::optional<std::int32_t> nextNumberedChange(std::int64_t from) const;
 
  private:
   explicit PluginFile(IniSection section);

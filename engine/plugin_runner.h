@@ -1,28 +1,31 @@
 #pragma once
 // Walks through the changes of one plugin file.
 //
-// StorePlNm starts a plugin and makes change 0 current; doPl then makes the
-// numbered changes 1 .. Multi-1 current one after the other, raising onMulti
-// for each. For every change whose offset lies inside the image, Pos is raised
-// with the offset first, so the image can be read there. The runner never
-// touches the image's bytes.
+// StorePlNm starts a plugin; each doPl then makes its next change current
+// (change 0 first, then the numbered changes 1 .. Multi-1 in order) until it
+// says the plugin is done. The caller runs each current change (count it,
+// read the image there, apply it) before it asks for the next. The runner
+// never touches the image: it only says whether a change's offset lies inside
+// the image's recorded size.
 //
-// The plugin file is parsed once per StorePlNm. Each change's data is checked
-// as it is read (CheckChange); the applier refuses a malformed one.
+// The plugin file is parsed once, before StorePlNm. Each change's data is
+// checked as it is made current (CheckChange); the applier refuses a
+// malformed one.
 //
 // Taking a plugin off (Direction::TakeOff) walks the same changes the other
-// way round: doPl raises onMulti for every change, the last first and change
-// 0 (with index 0) last. Each change then offers, as SD, the bytes a patch run
-// leaves behind (its ReplaceData, followed by the rest of a longer
-// SearchData) and, as RD, its SearchData, so the applier checks the one and
-// writes back the other. A change a patch run could never apply (SearchData
-// empty or in lower case) keeps its SearchData as SD and never matches.
+// way round: the last first and change 0 last. Each change then offers, as
+// SD, the bytes a patch run leaves behind (its ReplaceData, followed by the
+// rest of a longer SearchData) and, as RD, its SearchData, so the applier
+// checks the one and writes back the other. A change a patch run could never
+// apply (SearchData empty or in lower case) keeps its SearchData as SD and
+// never matches.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/change_check.h"
 #include "engine/plugin_file.h"
@@ -31,75 +34,85 @@ namespace vostrel {
 
 enum class Direction : std::uint8_t { Apply, TakeOff };
 
+// The change doPl made current. The texts are views into the plugin and the
+// runner, valid until the next doPl or StorePlNm.
+struct CurrentChange {
+  std::int32_t index = 0;                 // 0 for the unnumbered keys
+  std::string_view Of;                    // Of: the Offset text exactly as read
+  std::uint32_t OfDig = 0;                // OfDig: the offset, Of read as hexadecimal
+  std::string_view SD;                    // SD: the bytes the image must hold there, as hex text
+  std::string_view RD;                    // RD: the bytes to write there, as hex text
+  int Confed1_ = 0;                       // Confed1_: 1 when the offset lies outside the image
+  ChangeFault fault = ChangeFault::None;  // what is wrong with the change's data, if anything
+  PluginFile::ChangeTexts texts;          // the change as the plugin writes it, whichever way it runs
+};
+
 class PluginRunner {
  public:
   // Changes without any key of their own all read alike (empty texts, offset
   // 0). This many of those past the last numbered key run as usual, and as many
   // again of those in the gaps between numbered keys; every further run of them
-  // is skipped at once and reported through onSkipped, so a huge Multi cannot
+  // is passed over in one step (Step::Kind::Skipped), so a huge Multi cannot
   // hang the program.
   static constexpr std::int64_t kAlikeChangesRun = 1000;
-
-  // Value fetched: the image size (nothing reads as 0).
-  std::function<std::optional<std::uint32_t>()> FileName;
-
-  std::function<void(std::uint32_t offset)> Pos;
-  std::function<void(std::int32_t index)> onMulti;
-  std::function<void(std::int64_t count)> onSkipped;
-  // A hint raised before each numbered change with the offset of the change
-  // kLookAhead steps later (whether inside the image or not), so that the
-  // image's bytes there can be on their way into the cache meanwhile: big
-  // plugins visit the image at random. It must change nothing.
-  std::function<void(std::uint32_t offset)> Upcoming;
+  // How far ahead upcomingOffset looks, in changes.
   static constexpr std::int32_t kLookAhead = 8;
 
-  void StorePlNm(const std::filesystem::path& path);
-  // The same for a plugin already read from path.
-  void StorePlNm(const std::filesystem::path& path, PluginFile plugin, Direction direction = Direction::Apply);
-  void doPl();
+  // What one doPl did.
+  struct Step {
+    enum class Kind : std::uint8_t { Change, Skipped, Done };
+    Kind kind = Kind::Done;
+    std::int64_t skipped = 0;  // for Skipped: how many alike changes were passed over
+  };
 
-  // The current change. Of is set last when a change is read, so while Pos is
-  // handled it still holds the previous change's text (nothing for change 0).
-  [[nodiscard]] const std::optional<std::string>& Of() const noexcept { return m_of; }
-  [[nodiscard]] const std::string& SD() const noexcept { return m_sd; }
-  [[nodiscard]] const std::string& RD() const noexcept { return m_rd; }
-  [[nodiscard]] std::optional<std::uint32_t> OfDig() const noexcept { return m_ofDig; }
-  [[nodiscard]] int Confed1_() const noexcept { return m_confed; }
-  // The current change's texts as the plugin writes them, whichever way it
-  // runs; they live as long as the plugin does.
-  [[nodiscard]] const PluginFile::ChangeTexts& texts() const noexcept { return m_texts; }
-  // What is wrong with the current change's data, if anything.
-  [[nodiscard]] ChangeFault Fault() const noexcept { return m_fault; }
+  // StorePlNm: starts `plugin`, read from path, against an image whose recorded
+  // size (SizeR) is imageSize; the first doPl makes its first change current.
+  void StorePlNm(const std::filesystem::path& path, PluginFile plugin, Direction direction, std::uint32_t imageSize);
+  // doPl: runs one change of the loaded plugin: makes the next change current,
+  // passes over a run of alike changes, or says the plugin is done.
+  [[nodiscard]] Step doPl();
+
+  // The change the last doPl made current.
+  [[nodiscard]] const CurrentChange& current() const noexcept { return m_current; }
+  // The offset of the change kLookAhead steps after the current one in index
+  // order, whether inside the image or not: big plugins visit the image at
+  // random, and its bytes there can be on their way into the cache meanwhile.
+  [[nodiscard]] std::optional<std::uint32_t> upcomingOffset() const;
   [[nodiscard]] const std::filesystem::path& path() const noexcept { return m_path; }
   // How reading the current plugin file went (a file not read whole has no keys).
   [[nodiscard]] ReadStatus readStatus() const noexcept { return m_plugin.readStatus(); }
-  [[nodiscard]] Direction direction() const noexcept { return m_direction; }
 
  private:
-  void readChange(std::int32_t index);
-  void runChange(std::int32_t index);
-  // Walks the numbered changes 1 .. loop end - 1 in order, calling
-  // run(first, count) for changes to run and skip(count) for alike changes
-  // that are skipped.
-  template <typename Run, typename Skip>
-  void walkNumbered(Run&& run, Skip&& skip);
-  void takeOffNumbered();
+  // Numbered changes first .. first+count-1 run in a row, then `skipped`
+  // alike changes are passed over.
+  struct Stretch {
+    std::int64_t first;
+    std::int64_t count;
+    std::int64_t skipped;
+  };
+  // The walk of a patch run through the numbered changes, as stretches.
+  void planNumbered();
+  Step makeCurrent(std::int64_t index);
+  Step applyStep();
+  Step takeOffStep();
 
   std::filesystem::path m_path;
   PluginFile m_plugin;
-  std::int32_t m_pending = 1;
-  std::int32_t m_loopEnd = 0;
   Direction m_direction = Direction::Apply;
-  bool m_takeOffPending = false;
-  std::uint64_t m_plugins = 0;  // how many StorePlNm calls there were
+  std::int32_t m_loopEnd = 0;  // Multi as read
+  std::uint32_t m_imageSize = 0;
+  std::vector<Stretch> m_stretches;
 
-  std::optional<std::string> m_of;
-  std::string m_sd;
-  std::string m_rd;
-  std::optional<std::uint32_t> m_ofDig;
-  int m_confed = 0;
-  ChangeFault m_fault = ChangeFault::None;
-  PluginFile::ChangeTexts m_texts;
+  // Where the walk stands: change 0 done or not, and within the stretch
+  // m_stretch (counted in walking order) how many changes were made current
+  // and whether its skipped changes were passed over.
+  bool m_zeroDone = false;
+  std::size_t m_stretch = 0;
+  std::int64_t m_madeCurrent = 0;
+  bool m_skipDone = false;
+
+  CurrentChange m_current;
+  std::string m_takeOffSearch;  // SD of a change taken off
 };
 
 }  // namespace vostrel

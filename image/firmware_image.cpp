@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "platform/file_reader.h"
-#include "text/decimal.h"
 #include "text/hex.h"
 
 namespace vostrel {
@@ -101,11 +100,10 @@ void FirmwareImage::identify(const ReadResult& read) {
   if (FileSize) FileSize(IntToHex(*m_sizeR, 8));
 }
 
-void FirmwareImage::doConvert() {
-  const long long wanted = End ? End() : 0;
+const std::optional<std::string>& FirmwareImage::doConvert(long long wanted) {
   if (wanted <= 0) {
     m_hex.reset();
-    return;
+    return m_hex;
   }
   const auto count = static_cast<std::size_t>(wanted);
   const std::size_t inside = m_position < size() ? std::min(count, size() - m_position) : 0;
@@ -115,6 +113,7 @@ void FirmwareImage::doConvert() {
   AppendHex(hex, bytesAt(m_position, inside), inside);
   hex.append(2 * (count - inside), '0');
   m_position += inside;
+  return m_hex;
 }
 
 bool FirmwareImage::enlarge(std::size_t size) { return m_lazy ? m_lazy->grow(size) : m_bytes.resize(size); }
@@ -131,11 +130,6 @@ void FirmwareImage::doPosition(std::uint64_t position) {
     if (!enlarge(static_cast<std::size_t>(position))) throw std::bad_alloc();
   }
   m_position = static_cast<std::size_t>(position);
-}
-
-void FirmwareImage::doPosition(std::string_view decimalText) {
-  const LeadingDecimal number = ReadLeadingDecimal(decimalText);
-  doPosition(number.negative ? 0 : number.saturated);
 }
 
 std::uint8_t FirmwareImage::byteAt(std::size_t at) noexcept {
@@ -165,8 +159,9 @@ void FirmwareImage::readForDisplay(std::uint64_t from, std::uint8_t* out, std::s
   if (count > inside) std::memset(out + inside, 0, count - inside);
 }
 
-void FirmwareImage::truncate(std::size_t size) noexcept {
+void FirmwareImage::truncate(std::size_t size) {
   if (size >= this->size()) return;
+  remember(size, this->size());
   if (m_lazy) {
     m_lazy->shrink(size);
   } else {
@@ -176,6 +171,7 @@ void FirmwareImage::truncate(std::size_t size) noexcept {
 }
 
 void FirmwareImage::writeByte(std::uint8_t byte) {
+  remember(m_position, m_position + 1);
   if (m_position >= size()) {
     if (!enlarge(m_position + 1)) throw std::bad_alloc();
   }
@@ -185,6 +181,28 @@ void FirmwareImage::writeByte(std::uint8_t byte) {
     m_bytes.data()[m_position] = byte;
   }
   ++m_position;
+}
+
+void FirmwareImage::keepUndo() { m_undo = Undo{size(), m_position, {}}; }
+
+void FirmwareImage::remember(std::size_t from, std::size_t to) {
+  if (!m_undo) return;
+  // Bytes past the size kept are cut by the undo; those are never put back.
+  to = std::min({to, size(), m_undo->size});
+  for (std::size_t at = from; at < to; ++at) m_undo->bytes.emplace_back(at, byteAt(at));
+}
+
+void FirmwareImage::undoWrites() {
+  if (!m_undo) return;
+  const Undo undo = std::move(*m_undo);
+  m_undo.reset();
+  truncate(undo.size);
+  if (size() < undo.size) doPosition(std::uint64_t{undo.size});
+  for (auto it = undo.bytes.rbegin(); it != undo.bytes.rend(); ++it) {
+    m_position = it->first;
+    writeByte(it->second);
+  }
+  m_position = undo.position;
 }
 
 }  // namespace vostrel

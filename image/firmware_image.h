@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "image/byte_buffer.h"
@@ -49,15 +50,12 @@ class FirmwareImage {
   // The error box of a failed load (text, caption); the UI shows it.
   std::function<void(std::string_view text, std::string_view caption)> FileError;
 
-  // Value fetched by doConvert: how many bytes to read.
-  std::function<long long()> End;
-
   enum class Loading {
     Whole,  // read the whole file into memory
     Lazy,   // keep the file open and read the pages looked at (lazyFile())
   };
 
-  // Loads and identifies a file. On failure the image is empty, FileError is
+  // doOpen: loads and identifies a file. On failure the image is empty, FileError is
   // raised, no other event follows, and SizeR reads 0, so nothing later can
   // patch into an image that is not there.
   void doOpen(const std::filesystem::path& path, Loading loading = Loading::Whole);
@@ -73,18 +71,17 @@ class FirmwareImage {
   // doOpen with Loading::Lazy for a file opened before.
   void doOpen(LazySource source);
 
-  // Reads End() bytes at the position into HexFromFile (nothing when End <= 0).
-  void doConvert();
-  void GUIhFf() { doConvert(); }
+  // doConvert: reads `count` bytes at the position as hex text into
+  // HexFromFile and returns it; bytes past the end read as 00 and do not move
+  // the position. Nothing, not empty text, when count <= 0.
+  const std::optional<std::string>& doConvert(long long count);
 
-  // Sets the position; past the end the image is enlarged to it.
+  // doPosition: sets the position; past the end the image is enlarged to it.
   void doPosition(std::uint64_t position);
-  // The same with a text counted by its leading decimal digits (sign allowed;
-  // a negative or empty number counts as 0).
-  void doPosition(std::string_view decimalText);
 
+  // HexFromFile: the hex text of the last doConvert.
   [[nodiscard]] const std::optional<std::string>& HexFromFile() const noexcept { return m_hex; }
-  // Size recorded at the last load; nothing before the first one.
+  // SizeR: the size recorded at the last load; nothing before the first one.
   [[nodiscard]] std::optional<std::uint32_t> SizeR() const noexcept { return m_sizeR; }
   // What the system said when the last doOpen failed; empty after a good one,
   // or when the system gave no reason (a folder, a file too large).
@@ -107,7 +104,12 @@ class FirmwareImage {
   void writeByte(std::uint8_t byte);
   // Cuts the image to `size` bytes when it is longer; a position past the new
   // end moves to it. SizeR does not change.
-  void truncate(std::size_t size) noexcept;
+  void truncate(std::size_t size);
+  // From keepUndo on, the bytes that writes and cuts change are remembered;
+  // undoWrites puts the image back as it was then (bytes, size, position) and
+  // forgets them. Lets a run be tried without changing the image.
+  void keepUndo();
+  void undoWrites();
   // Copies `count` bytes from `from` on into `out` for display. Bytes at or
   // past the end read as 0, and the image is never enlarged to reach them: the
   // position moves to `from` only when that lies inside the image, and then
@@ -140,6 +142,15 @@ class FirmwareImage {
   std::optional<std::uint32_t> m_sizeR;
   std::optional<std::string> m_hex;
   std::error_code m_loadError;
+
+  struct Undo {
+    std::size_t size = 0;
+    std::size_t position = 0;
+    std::vector<std::pair<std::size_t, std::uint8_t>> bytes;  // (position, byte before), in order
+  };
+  // Remembers the bytes from..to (inside the image) before they change.
+  void remember(std::size_t from, std::size_t to);
+  std::optional<Undo> m_undo;
 };
 
 }  // namespace vostrel

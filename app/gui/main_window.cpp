@@ -76,7 +76,8 @@ MainWindow::MainWindow(Dialogs& dialogs, const QString& programFolder, const QSt
       m_dialogs(dialogs),
       m_programFolder(programFolder),
       m_pluginsFolder(vostrel::PluginsFolder(ToPath(programFolder))),
-      m_patcher(m_pluginsFolder, dialogs),
+      m_catalogue(m_pluginsFolder),
+      m_patcher(dialogs),
       m_openName(Utf8(ui_text::kFirstOpenName)) {
   InitVostrelResources();
 
@@ -134,7 +135,7 @@ void MainWindow::buildControls() {
   boxPalette.setColor(QPalette::Disabled, QPalette::Base, boxPalette.color(QPalette::Active, QPalette::Base));
   m_fileNameBox->setPalette(boxPalette);
 
-  m_picker = new PluginPicker(m_patcher.catalogue, m_dialogs, m_client);
+  m_picker = new PluginPicker(m_catalogue, m_dialogs, m_client);
   m_picker->onRowSelected = [this] { expand(); };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
@@ -309,7 +310,7 @@ void MainWindow::expand() {
 }
 
 void MainWindow::patch() {
-  m_patcher.patch(m_picker->tickedNames());
+  m_patcher.patch(m_picker->tickedPaths());
   m_logModel->flush();
   m_saveButton->setEnabled(true);
 }

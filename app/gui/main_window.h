@@ -1,7 +1,7 @@
 #pragma once
 // The main window: the hub of the program. It owns the patching core (the
-// firmware image, the runner, the applier, the counter, the catalogue and the
-// message log, all inside a Patcher) and shows it: the chosen file and its
+// firmware image and the message log inside a Patcher, with the patch run)
+// and the plugin catalogue, and shows them: the chosen file and its
 // CID, the phone list, the revision tabs with the plugin table, the message
 // log and the three command buttons, with the menu and the hotkeys O, P, S, Q
 // and H reaching every command.
@@ -28,6 +28,7 @@
 #include "app/gui/hotkeys.h"
 #include "app/gui/main_menu.h"
 #include "app/patcher.h"
+#include "catalogue/plugin_catalogue.h"
 #include "text/gui/tool_window.h"
 
 class QAction;
@@ -148,6 +149,7 @@ class MainWindow final : public QMainWindow {
   Dialogs& m_dialogs;
   QString m_programFolder;
   std::filesystem::path m_pluginsFolder;  // the catalogue's Plugins folder
+  vostrel::PluginCatalogue m_catalogue;
   vostrel::Patcher m_patcher;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise

@@ -1,5 +1,7 @@
 #include "app/gui/plugin_picker.h"
 
+#include <utility>
+
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -108,6 +110,7 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
     revisionShown();
   };
   m_catalogue.PlugssList = [this](const vostrel::PluginRow& row) { m_newRows.append(PluginTable::NewRow(row)); };
+  m_catalogue.CurPlugNm = [this](const std::string& path) { m_tickedPaths.push_back(path); };
 }
 
 void PluginPicker::listPhones() {
@@ -160,13 +163,13 @@ void PluginPicker::rowSelected(int row) {
   if (onRowSelected) onRowSelected();
 }
 
-std::vector<std::string> PluginPicker::tickedNames() const {
-  std::vector<std::string> ticked;
+std::vector<std::string> PluginPicker::tickedPaths() {
+  m_tickedPaths.clear();
   for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
     const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
-    if (item->checkState(0) == Qt::Checked) ticked.push_back(PluginTable::FileName(item));
+    if (item->checkState(0) == Qt::Checked) m_catalogue.Checked(PluginTable::FileName(item));
   }
-  return ticked;
+  return std::exchange(m_tickedPaths, {});
 }
 
 QString PluginPicker::selectedPhone() const {

@@ -50,8 +50,9 @@ class PluginPicker final : public QObject {
   void revisionShown();
   void showInfoPanel();
 
-  // The file names of the ticked rows, top to bottom.
-  [[nodiscard]] std::vector<std::string> tickedNames() const;
+  // The full paths of the ticked rows' plugin files (Checked -> CurPlugNm),
+  // top to bottom.
+  [[nodiscard]] std::vector<std::string> tickedPaths();
   // The selected phone's text and the current tab's revision; empty when none.
   [[nodiscard]] QString selectedPhone() const;
   [[nodiscard]] QString selectedRevision() const;
@@ -63,6 +64,7 @@ class PluginPicker final : public QObject {
 
   vostrel::PluginCatalogue& m_catalogue;
   vostrel::MessageBoxes& m_boxes;
+  std::vector<std::string> m_tickedPaths;  // what CurPlugNm answers while tickedPaths asks
   QGroupBox* m_phoneGroup = nullptr;
   QComboBox* m_phoneList = nullptr;
   QTabWidget* m_revisionTabs = nullptr;

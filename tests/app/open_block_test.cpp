@@ -141,10 +141,10 @@ TEST_F(OpenBlockTest, OnTheLinesOfARealPatchRun) {
                                      "ReplaceData1=00000000", "Offset2=00200000", "SearchData2=00",
                                      "ReplaceData2=01"}));
   test::RecordingBoxes boxes;
-  Patcher patcher(folder.path(), boxes);
+  Patcher patcher(boxes);
   patcher.openFirmware(folder / "firmware.bin");
   patcher.log.clear();
-  patcher.runPlugin(plugin.string());
+  patcher.patch({plugin.string()});
 
   const auto& entries = patcher.log.entries();
   ASSERT_GE(entries.size(), 4u);

@@ -59,7 +59,7 @@ void Record(Outcome& outcome, const Patcher& patcher, const test::RecordingBoxes
 Outcome WholeRun(const fs::path& firmware, const std::vector<std::string>& plugins, const fs::path& output,
                  Direction direction = Direction::Apply) {
   test::RecordingBoxes boxes;
-  Patcher patcher(firmware.parent_path(), boxes);
+  Patcher patcher(boxes);
   Outcome outcome;
   if (patcher.openFirmware(firmware)) {
     if (direction == Direction::TakeOff) {
@@ -67,7 +67,7 @@ Outcome WholeRun(const fs::path& firmware, const std::vector<std::string>& plugi
         patcher.runPlugin(*plugin, PluginFile(*plugin), Direction::TakeOff);
       }
     } else {
-      for (const std::string& plugin : plugins) patcher.runPlugin(plugin);
+      patcher.patch(plugins);
     }
     outcome.problem = patcher.save(output);
   }
@@ -78,7 +78,7 @@ Outcome WholeRun(const fs::path& firmware, const std::vector<std::string>& plugi
 Outcome CopyRunOf(const fs::path& firmware, const std::vector<std::string>& plugins, const fs::path& output,
                   const std::function<void(const LogEntry&)>& duringRun = {}, Direction direction = Direction::Apply) {
   test::RecordingBoxes boxes;
-  Patcher patcher(firmware.parent_path(), boxes);
+  Patcher patcher(boxes);
   if (duringRun) patcher.log.onAppended = duringRun;
   const PluginsReader readPlugins = [&plugins] {
     std::vector<ReadPlugin> read;

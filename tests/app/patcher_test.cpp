@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "catalogue/plugin_catalogue.h"
+#include "platform/utf8_path.h"
 #include "tests/support/firmware.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/sparse_file.h"
@@ -52,12 +54,24 @@ class PatcherTest : public testing::Test {
     return folder.write("Plugins/PhoneA/Rev1/" + name, test::CrLfLines(lines));
   }
 
-  // Selects PhoneA / Rev1 as the main window does and runs the ticked names.
-  void patchTicked(const std::vector<std::string>& names) {
-    patcher.catalogue.doStart();
-    patcher.catalogue.Revision("\\PhoneA");
-    patcher.catalogue.doSearPlug("\\Rev1");
-    patcher.patch(names);
+  // The paths of the plugin files `names` of PhoneA / Rev1, as the catalogue
+  // gives them to the main window.
+  std::vector<std::string> pathsOf(const std::vector<std::string>& names) const {
+    PluginCatalogue catalogue(folder / "Plugins");
+    catalogue.doStart();
+    catalogue.Revision("\\PhoneA");
+    catalogue.doSearPlug("\\Rev1");
+    std::vector<std::string> paths;
+    catalogue.CurPlugNm = [&paths](const std::string& path) { paths.push_back(path); };
+    for (const std::string& name : names) catalogue.Checked(name);
+    return paths;
+  }
+  // Runs the ticked names of PhoneA / Rev1 as the main window does.
+  void patchTicked(const std::vector<std::string>& names) { patcher.patch(pathsOf(names)); }
+  // Runs one plugin of PhoneA / Rev1, each outcome handed to eachChange.
+  PluginSummary runTicked(const std::string& name, const ChangeVisitor& eachChange) {
+    const std::string path = pathsOf({name}).front();
+    return patcher.runPlugin(path, PluginFile(PathFromUtf8(path)), Direction::Apply, eachChange);
   }
 
   Lines texts(std::size_t from = 0) const {
@@ -69,7 +83,7 @@ class PatcherTest : public testing::Test {
 
   test::TempFolder folder;
   test::RecordingBoxes boxes;
-  Patcher patcher{folder / "Plugins", boxes};
+  Patcher patcher{boxes};
   std::string firmware;
   std::filesystem::path firmwarePath;
   std::vector<std::string> sequence;
@@ -156,16 +170,20 @@ TEST_F(PatcherTest, APluginRunLogsAHeaderAResultPerChangeAndASummary) {
                              "ReplaceData1=0000"});
   patcher.openFirmware(firmwarePath);
   std::vector<std::string> outcomes;  // each outcome's values, copied while they are valid
-  patcher.onChange = [&](const ChangeOutcome& o) {
-    outcomes.push_back(std::to_string(static_cast<int>(o.result)) + " " + std::string(o.offsetText) + " " +
-                       IntToHex(o.offset, 8) + " " + std::string(o.expected) + " " + std::string(o.found) + " " +
-                       std::to_string(o.bytes));
-  };
-  patchTicked({"Sample.vrx"});
+  const PluginSummary summary = runTicked("Sample.vrx", [&](const ChangeOutcome& o) {
+    outcomes.push_back(std::to_string(o.index) + " " + std::to_string(static_cast<int>(o.result)) + " " +
+                       std::string(o.offsetText) + " " + IntToHex(o.offset, 8) + " " + std::string(o.expected) + " " +
+                       std::string(o.replacement) + " " + std::string(o.found) + " " + std::to_string(o.bytes));
+  });
 
-  EXPECT_EQ(outcomes, (Lines{"0 0012AB34 0012AB34 " + original(0x12AB34, 4) + " " + original(0x12AB34, 4) + " 4",
-                             "1 0012AC00 0012AC00 " + IntToHex(HexToInt(original(0x12AC00, 2)) ^ 0x8000, 4) + " " +
-                                 original(0x12AC00, 2) + " 2"}));
+  EXPECT_EQ(outcomes, (Lines{"0 0 0012AB34 0012AB34 " + original(0x12AB34, 4) + " DEADBEEF " + original(0x12AB34, 4) +
+                                 " 4",
+                             "1 1 0012AC00 0012AC00 " + IntToHex(HexToInt(original(0x12AC00, 2)) ^ 0x8000, 4) +
+                                 " 0000 " + original(0x12AC00, 2) + " 2"}));
+  EXPECT_EQ(summary.bytes.Patched, 4);
+  EXPECT_EQ(summary.bytes.Target, 6);
+  EXPECT_EQ(summary.changes.applied, 1);
+  EXPECT_EQ(summary.changes.notFound, 1);
   Lines expected = kLoadLines49;
   expected.insert(expected.end(), {"Sample", "h0012AB34 ... Ok -> 4 bytes", "h0012AC00 ... Not Found",
                                    "Patched 4 bytes of 6 target", ""});
@@ -244,8 +262,7 @@ TEST_F(PatcherTest, AMalformedChangeIsRecordedAndTheNextOneRuns) {
                         "ReplaceData1=5A5A"});
   patcher.openFirmware(firmwarePath);
   std::vector<ChangeFault> faults;
-  patcher.onChange = [&](const ChangeOutcome& o) { faults.push_back(o.fault); };
-  patchTicked({"m.vrx"});
+  runTicked("m.vrx", [&](const ChangeOutcome& o) { faults.push_back(o.fault); });
 
   EXPECT_EQ(texts(4), (Lines{"m", "h00000100 ... ReplaceData not hex", "h00000200 ... Ok -> 2 bytes",
                              "Patched 2 bytes of 4 target", ""}));
@@ -279,8 +296,8 @@ TEST_F(PatcherTest, AChangeOverhangingTheEndGrowsTheImage) {
   EXPECT_EQ(patcher.image.SizeR(), firmware.size());
 }
 
-// What runs wrote since keepUndo, growth and a cut included, goes back with
-// undoWrites: a run can be tried without changing the image.
+// What runs wrote since the image's keepUndo, growth and a cut included, goes
+// back with its undoWrites: a run can be tried without changing the image.
 TEST_F(PatcherTest, UndoPutsBackWhatTheRunsWroteGrewAndCut) {
   const std::size_t last = firmware.size() - 1;
   const auto tail = writePlugin("tail.vrx", {"[Plugin]", "Multi=2", "Offset=" + IntToHex(static_cast<std::uint32_t>(last), 8),
@@ -290,22 +307,36 @@ TEST_F(PatcherTest, UndoPutsBackWhatTheRunsWroteGrewAndCut) {
   const auto imageNow = [this] { return std::string(test::ImageBytes(patcher.image)); };
   patcher.openFirmware(firmwarePath);
 
-  patcher.keepUndo();
+  patcher.image.keepUndo();
   patcher.runPlugin(tail.string(), PluginFile(tail));
   ASSERT_EQ(patcher.image.size(), firmware.size() + 2);
-  patcher.undoWrites();
+  patcher.image.undoWrites();
   EXPECT_TRUE(imageNow() == firmware);
 
   patcher.runPlugin(tail.string(), PluginFile(tail));
   const std::string grown = imageNow();
   const std::size_t lines = patcher.log.size();
-  patcher.keepUndo();
+  patcher.image.keepUndo();
   patcher.runPlugin(tail.string(), PluginFile(tail), Direction::TakeOff);
   EXPECT_EQ(texts(lines), (Lines{"tail", "h00000010 ... Ok -> 2 bytes", "h0012FFFF ... Ok -> 3 bytes",
                                  "Cut 2 bytes at the end: size 00130000", "Patched 5 bytes of 5 target", ""}));
   EXPECT_TRUE(imageNow() == firmware) << "taken off";
-  patcher.undoWrites();
+  patcher.image.undoWrites();
   EXPECT_TRUE(imageNow() == grown) << "and put back";
+}
+
+// The header is asked for by paths of more than four characters only.
+TEST_F(PatcherTest, APathOfFourCharactersOrFewerGetsNoHeader) {
+  patcher.openFirmware(firmwarePath);
+  const PluginFile plugin = PluginFile::FromText(test::CrLfLines({"[Plugin]", "Offset=FFFFFFFF"}));
+  for (const std::string path : {"x.vr", "xy.vr"}) {
+    SCOPED_TRACE(path);
+    patcher.log.clear();
+    patcher.runPlugin(path, plugin);
+    Lines expected = {"hFFFFFFFF ... No such offset", "Patched 0 bytes of 0 target", ""};
+    if (path.size() > 4) expected.insert(expected.begin(), "xy");
+    EXPECT_EQ(texts(), expected);
+  }
 }
 
 TEST_F(PatcherTest, MultiTwoWithoutNumberedKeysRunsAnEmptySecondChange) {
@@ -430,7 +461,7 @@ TEST_F(PatcherTest, APluginNotReadWholeIsNeverApplied) {
   const auto path = folder / "Plugins/PhoneA/Rev1/p.vrx";
   std::filesystem::remove_all(path);
   patcher.openFirmware(firmwarePath);
-  patcher.runPlugin(test::WriteFile(path, text).string());
+  patcher.patch({test::WriteFile(path, text).string()});
   EXPECT_EQ(current(0x20, 2), "A5A5");
   EXPECT_EQ(current(0x40, 2), "5A5A");
 }

@@ -7,6 +7,7 @@
 #include "engine/plugin_file.h"
 #include "tests/support/temp_folder.h"
 #include "text/cp1251.h"
+#include "text/hex.h"
 
 namespace vostrel {
 namespace {
@@ -91,13 +92,13 @@ TEST(PluginWriter, ThePluginReaderReadsWhatWasWritten) {
     EXPECT_EQ(plugin.value("Description"), "spaced");
     EXPECT_EQ(plugin.value("info"), "v3");
     EXPECT_EQ(plugin.Multi(), secondChange ? 2 : 0);
-    const ChangeEntry first = plugin.change(0);
-    EXPECT_EQ(first.offset, 0x12340u);
-    EXPECT_EQ(first.searchText, "AABB");
-    EXPECT_EQ(first.replaceText, "ccdd");
-    const ChangeEntry second = plugin.change(1);
-    EXPECT_EQ(second.offset, secondChange ? 0x20000u : 0u);
-    EXPECT_EQ(second.searchText, secondChange ? "11" : "");
+    const PluginFile::ChangeTexts first = plugin.changeTexts(0);
+    EXPECT_EQ(HexToInt(first.offset), 0x12340u);
+    EXPECT_EQ(first.search, "AABB");
+    EXPECT_EQ(first.replace, "ccdd");
+    const PluginFile::ChangeTexts second = plugin.changeTexts(1);
+    EXPECT_EQ(HexToInt(second.offset), secondChange ? 0x20000u : 0u);
+    EXPECT_EQ(second.search, secondChange ? "11" : "");
   }
 }
 

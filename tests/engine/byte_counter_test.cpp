@@ -2,52 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace vostrel {
 namespace {
 
-class ByteCounterTest : public testing::Test {
- protected:
-  void SetUp() override {
-    counter.SStr = [this]() -> const std::string& { return search; };
-    counter.onResult = [this](double patched) {
-      reports.push_back(patched);
-      targetDuringReport = counter.Target();
-    };
-  }
-  void count(std::size_t length) {
-    search = std::string(length, 'A');
-    counter.doLength();
-  }
+long long Count(ByteCounter& counter, std::size_t length) { return counter.doLength(std::string(length, 'A')); }
 
+TEST(ByteCounter, CountsPatchedAndTargetBytesFromTheSearchText) {
   ByteCounter counter;
-  std::string search;
-  std::vector<double> reports;
-  std::optional<double> targetDuringReport;
-};
-
-TEST_F(ByteCounterTest, CountsPatchedAndTargetBytesFromTheSearchText) {
   counter.notM1();
-  count(4);
-  EXPECT_EQ(counter.Result(), 2);
-  count(6);
-  EXPECT_EQ(counter.Result(), 3);
-  counter.notFound();
-  EXPECT_EQ(counter.Patched(), std::optional<double>(2));
-  EXPECT_EQ(counter.Target(), std::optional<double>(5));
-
-  counter.BytesR();
-  EXPECT_EQ(reports, std::vector<double>{2});
-  EXPECT_EQ(targetDuringReport, std::optional<double>(5));
-  EXPECT_EQ(counter.Patched(), std::nullopt);
-  EXPECT_EQ(counter.Target(), std::nullopt);
-  EXPECT_EQ(counter.Result(), 3);  // kept until the next count
+  EXPECT_EQ(Count(counter, 4), 2);
+  EXPECT_EQ(Count(counter, 6), 3);
+  counter.notFound();  // takes back the 3 counted last
+  const ByteTotals totals = counter.BytesR();
+  EXPECT_EQ(totals.Patched, 2);
+  EXPECT_EQ(totals.Target, 5);
 }
 
-TEST_F(ByteCounterTest, RoundsOddLengthsToTheEvenNeighbour) {
+TEST(ByteCounter, RoundsOddLengthsToTheEvenNeighbour) {
   struct Case {
     std::size_t length;
     long long bytes;
@@ -55,29 +28,32 @@ TEST_F(ByteCounterTest, RoundsOddLengthsToTheEvenNeighbour) {
   const Case cases[] = {{0, 0}, {1, 0}, {3, 2}, {5, 2}, {7, 4}, {2047, 1024}};
   for (const Case& c : cases) {
     SCOPED_TRACE("length " + std::to_string(c.length));
+    ByteCounter counter;
     counter.notM1();
-    count(c.length);
-    EXPECT_EQ(counter.Result(), c.bytes);
-    EXPECT_EQ(counter.Target(), std::optional<double>(static_cast<double>(c.bytes)));
+    EXPECT_EQ(Count(counter, c.length), c.bytes);
+    EXPECT_EQ(counter.BytesR().Target, c.bytes);
   }
 }
 
-TEST_F(ByteCounterTest, ResetStartsEachPluginFromNothing) {
+TEST(ByteCounter, EachPluginStartsFromNothing) {
+  ByteCounter counter;
   counter.notM1();
-  count(8);
-  counter.BytesR();
-  counter.notM1();
-  count(2);
-  counter.notFound();
-  counter.BytesR();
-  EXPECT_EQ(reports, (std::vector<double>{4, 0}));
-  EXPECT_EQ(targetDuringReport, std::optional<double>(1));
+  Count(counter, 8);
+  const ByteTotals first = counter.BytesR();
+  EXPECT_EQ(first.Patched, 4);
+  EXPECT_EQ(first.Target, 4);
 
-  // A report without anything counted reports 0.
+  // BytesR starts again from 0, and so does notM1 after a plugin cut short.
+  Count(counter, 2);
+  counter.notFound();
+  const ByteTotals second = counter.BytesR();
+  EXPECT_EQ(second.Patched, 0);
+  EXPECT_EQ(second.Target, 1);
+  Count(counter, 6);
   counter.notM1();
-  counter.BytesR();
-  EXPECT_EQ(reports.back(), 0);
-  EXPECT_EQ(targetDuringReport, std::nullopt);
+  const ByteTotals nothing = counter.BytesR();
+  EXPECT_EQ(nothing.Patched, 0);
+  EXPECT_EQ(nothing.Target, 0);
 }
 
 }  // namespace

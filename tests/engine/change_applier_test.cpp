@@ -13,9 +13,8 @@
 namespace vostrel {
 namespace {
 
-// An image of 0x200 bytes with 12 AB at 0x100 and 7E as its last byte; the
-// applier wired to plain values, and the image read at the offset the way the
-// patch run does it.
+// An image of 0x200 bytes with 12 AB at 0x100 and 7E as its last byte, read
+// at the change's offset the way the patch run does it.
 class ChangeApplierTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -26,41 +25,20 @@ class ChangeApplierTest : public testing::Test {
     original = bytes;
     image.doOpen(folder.write("fw.bin", bytes));
     ASSERT_EQ(image.size(), 0x200u);
-    image.End = [this] { return static_cast<long long>(HexByteCount(sd.size())); };
-
-    applier.Str = [this]() -> const std::optional<std::string>& { return image.HexFromFile(); };
-    applier.SD = [this]() -> const std::string& { return sd; };
-    applier.RD = [this]() -> const std::string& { return rd; };
-    applier.Of = [this] { return of; };
-    applier.Stream = [this]() -> FirmwareImage& { return image; };
-    applier.Conf_ = [this] { return conf; };
-    applier.Fault = [this] { return fault; };
-    applier.Pos = [this](std::uint64_t position) {
-      events.push_back("Pos " + IntToHex(static_cast<std::uint32_t>(position), 0));
-      image.doPosition(position);
-    };
-    const auto outcome = [this](std::string name) {
-      return [this, name](const ChangeTag& tag) {
-        events.push_back(name + " " +
-                         (std::holds_alternative<std::string>(tag) ? std::get<std::string>(tag)
-                                                                    : std::to_string(std::get<std::int64_t>(tag))));
-      };
-    };
-    applier.onReplace = outcome("onReplace");
-    applier.onEvent4 = outcome("onEvent4");
-    applier.SizeError = outcome("SizeError");
-    applier.onMalformed = [this](const ChangeTag& tag, ChangeFault why) {
-      events.push_back("onMalformed " + std::string(FaultWords(why)) + " " +
-                       std::to_string(std::get<std::int64_t>(tag)));
-    };
   }
 
   // Positions the image at the offset, reads the search text's length there,
   // and applies.
-  void apply(const ChangeTag& tag = ChangeTag{std::string("plugin.vrx")}) {
+  ChangeResult apply() {
+    CurrentChange change;
+    change.SD = sd;
+    change.RD = rd;
+    change.OfDig = of;
+    change.Confed1_ = conf;
+    change.fault = fault;
     if (of < image.size()) image.doPosition(std::uint64_t{of});
-    image.doConvert();
-    applier.doReplace(tag);
+    const auto& found = image.doConvert(static_cast<long long>(HexByteCount(sd.size())));
+    return ChangeApplier::doReplace(change, found, image);
   }
 
   std::string bytesAt(std::size_t offset, std::size_t count) const {
@@ -70,40 +48,31 @@ class ChangeApplierTest : public testing::Test {
 
   test::TempFolder folder;
   FirmwareImage image;
-  ChangeApplier applier;
   std::string original;
   std::string sd;
   std::string rd;
   std::uint32_t of = 0x100;
   int conf = 0;
   ChangeFault fault = ChangeFault::None;
-  std::vector<std::string> events;
 };
 
 TEST_F(ChangeApplierTest, WritesTheReplaceBytesWhenTheSearchBytesAreThere) {
   struct Case {
     std::string rd;
-    std::vector<std::string> events;
     std::string written;  // hex of the bytes at 0x100 afterwards
   };
   const Case cases[] = {
-      {"9000", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "9000"},
-      {"0aFf", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "0AFF"},
-      {"ABCDEF1", {"Pos 100", "Pos 101", "Pos 102", "Pos 103", "onReplace plugin.vrx"}, "ABCDEF01"},
-      {"ABCDE", {"Pos 100", "Pos 101", "onReplace plugin.vrx"}, "ABCD"},
-      {"G1", {"Pos 100", "onReplace plugin.vrx"}, "00"},
-      {"1G", {"Pos 100", "onReplace plugin.vrx"}, "01"},
-      {"9", {"onReplace plugin.vrx"}, ""},  // one character counts no byte
-      {"", {"onReplace plugin.vrx"}, ""},
+      {"9000", "9000"},  {"0aFf", "0AFF"}, {"ABCDEF1", "ABCDEF01"}, {"ABCDE", "ABCD"},
+      {"G1", "00"},      {"1G", "01"},
+      {"9", ""},  // one character counts no byte
+      {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("ReplaceData " + c.rd);
     SetUp();
-    events.clear();
     sd = "12AB";
     rd = c.rd;
-    apply();
-    EXPECT_EQ(events, c.events);
+    EXPECT_EQ(apply(), ChangeResult::Applied);
     EXPECT_EQ(bytesAt(0x100, c.written.size() / 2), c.written);
     // Nothing but the written bytes changed.
     std::string expected = original;
@@ -121,35 +90,33 @@ TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
     std::string sd;
     std::uint32_t of;
     int conf;
-    std::string outcome;
+    ChangeResult outcome;
     ChangeFault fault = ChangeFault::None;
   };
   const Case cases[] = {
-      {"lower-case search text", "12ab", 0x100, 0, "onEvent4"},
-      {"different bytes", "12AC", 0x100, 0, "onEvent4"},
-      {"empty search text", "", 0x100, 0, "onEvent4"},
-      {"odd length", "12A", 0x100, 0, "onEvent4"},
-      {"blank inside", "12 AB", 0x100, 0, "onEvent4"},
-      {"outside, bytes equal", "12AB", 0x100, 1, "SizeError"},
-      {"outside, bytes differ", "FFFF", 0x100, 1, "SizeError"},
-      {"outside, empty search text", "", 0x100, 1, "SizeError"},
+      {"lower-case search text", "12ab", 0x100, 0, ChangeResult::NotFound},
+      {"different bytes", "12AC", 0x100, 0, ChangeResult::NotFound},
+      {"empty search text", "", 0x100, 0, ChangeResult::NotFound},
+      {"odd length", "12A", 0x100, 0, ChangeResult::NotFound},
+      {"blank inside", "12 AB", 0x100, 0, ChangeResult::NotFound},
+      {"outside, bytes equal", "12AB", 0x100, 1, ChangeResult::NoSuchOffset},
+      {"outside, bytes differ", "FFFF", 0x100, 1, ChangeResult::NoSuchOffset},
+      {"outside, empty search text", "", 0x100, 1, ChangeResult::NoSuchOffset},
       // Malformed data is refused first, even where the bytes match.
-      {"malformed, bytes equal", "12AB", 0x100, 0, "onMalformed ReplaceData odd length", ChangeFault::ReplaceOddLength},
-      {"malformed and outside", "12AB", 0x100, 1, "onMalformed Offset over 8 digits", ChangeFault::OffsetTooLong},
+      {"malformed, bytes equal", "12AB", 0x100, 0, ChangeResult::Malformed, ChangeFault::ReplaceOddLength},
+      {"malformed and outside", "12AB", 0x100, 1, ChangeResult::Malformed, ChangeFault::OffsetTooLong},
       // The two bytes written would end at 4 GiB: outside, whatever the runner said.
-      {"bytes up to 4 GiB", "", 0xFFFFFFFE, 0, "SizeError"},
-      {"bytes up to 4 GiB - 1", "", 0xFFFFFFFD, 0, "onEvent4"},
+      {"bytes up to 4 GiB", "", 0xFFFFFFFE, 0, ChangeResult::NoSuchOffset},
+      {"bytes up to 4 GiB - 1", "", 0xFFFFFFFD, 0, ChangeResult::NotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    events.clear();
     sd = c.sd;
     rd = "9000";
     of = c.of;
     conf = c.conf;
     fault = c.fault;
-    apply(ChangeTag{std::int64_t{7}});
-    EXPECT_EQ(events, std::vector<std::string>{c.outcome + " 7"});
+    EXPECT_EQ(apply(), c.outcome);
     EXPECT_EQ(wholeImage(), original);
   }
 }
@@ -159,8 +126,7 @@ TEST_F(ChangeApplierTest, WritingPastTheEndGrowsTheImageByTheOverhang) {
   of = 0x1FF;
   sd = "7E0000";
   rd = "112233";
-  apply(ChangeTag{std::int64_t{1001}});
-  EXPECT_EQ(events, (std::vector<std::string>{"Pos 1FF", "Pos 200", "Pos 201", "onReplace 1001"}));
+  EXPECT_EQ(apply(), ChangeResult::Applied);
   ASSERT_EQ(image.size(), 0x202u);
   EXPECT_EQ(bytesAt(0x1FE, 4), bytesAt(0x1FE, 1) + "112233");
   EXPECT_EQ(image.SizeR(), 0x200u);

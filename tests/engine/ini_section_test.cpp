@@ -13,6 +13,11 @@ namespace {
 
 using namespace std::string_literals;
 
+// The text of a value looked up, or "absent".
+std::string Text(const std::optional<IniSection::Value>& value) {
+  return value ? std::string(value->text) : std::string("absent");
+}
+
 struct ReaderCase {
   std::string name;
   std::string text;     // the file as stored
@@ -155,13 +160,13 @@ TEST(IniSection, TheFirstOccurrenceOfANumberedKeyWinsWhereverItIsKept) {
   text += "Offset5000=second\r\nSearchData7=again\r\n";
   const IniSection section(LargeString(text), "Plugin", kBases);
   EXPECT_EQ(section.value("Offset5000"), "first");
-  EXPECT_EQ(section.findNumbered(1, 5000).value_or("absent"), "first");
+  EXPECT_EQ(Text(section.lookupNumbered(1, 5000)), "first");
   EXPECT_EQ(section.value("offset900000"), "far");
-  EXPECT_EQ(section.findNumbered(1, 900000).value_or("absent"), "far");
-  EXPECT_EQ(section.findNumbered(1, 6001).value_or("absent"), "absent");
-  EXPECT_EQ(section.findNumbered(2, 7).value_or("absent"), "S7");
+  EXPECT_EQ(Text(section.lookupNumbered(1, 900000)), "far");
+  EXPECT_EQ(Text(section.lookupNumbered(1, 6001)), "absent");
+  EXPECT_EQ(Text(section.lookupNumbered(2, 7)), "S7");
   EXPECT_EQ(section.value("SEARCHDATA4321"), "S4321");
-  EXPECT_EQ(section.findNumbered(0, 1).value_or("absent"), "absent");
+  EXPECT_EQ(Text(section.lookupNumbered(0, 1)), "absent");
   EXPECT_EQ(section.keyCount(), 12001u);
 
   std::vector<std::int32_t> indices;
@@ -199,7 +204,7 @@ TEST(IniSection, NumberedKeysReadAlikeInAnyOrder) {
       SCOPED_TRACE(index);
       for (std::size_t which = 0; which < kBases.size(); ++which) {
         const std::string key = std::string(kBases[which]) + std::to_string(index);
-        EXPECT_EQ(numbered.findNumbered(which, index), plain.find(key));
+        EXPECT_EQ(Text(numbered.lookupNumbered(which, index)), Text(plain.lookup(key)));
         EXPECT_EQ(numbered.find(key), plain.find(key));
       }
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include "tests/support/fifo.h"
@@ -12,6 +13,7 @@
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
+#include "text/hex.h"
 
 namespace vostrel {
 namespace {
@@ -48,9 +50,15 @@ TEST(PluginFile, ChangesUseTheNumberedKeysAndKeepTheirTexts) {
       "Offset12=1A2B zz",
       "SearchData12=CC",
   }));
+  struct Expected {
+    std::string offsetText;
+    std::uint32_t offset;  // the offset text read as hexadecimal
+    std::string search;
+    std::string replace;
+  };
   struct Case {
     std::int32_t index;
-    ChangeEntry expected;
+    Expected expected;
   };
   const Case cases[] = {
       {0, {"1a2b", 0x1A2B, "00FF", "0aFf"}},
@@ -61,34 +69,34 @@ TEST(PluginFile, ChangesUseTheNumberedKeysAndKeepTheirTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("change " + std::to_string(c.index));
-    const ChangeEntry entry = plugin.change(c.index);
-    EXPECT_EQ(entry.offsetText, c.expected.offsetText);
-    EXPECT_EQ(entry.offset, c.expected.offset);
-    EXPECT_EQ(entry.searchText, c.expected.searchText);
-    EXPECT_EQ(entry.replaceText, c.expected.replaceText);
+    const PluginFile::ChangeTexts texts = plugin.changeTexts(c.index);
+    EXPECT_EQ(texts.offset, c.expected.offsetText);
+    EXPECT_EQ(HexToInt(texts.offset), c.expected.offset);
+    EXPECT_EQ(texts.search, c.expected.search);
+    EXPECT_EQ(texts.replace, c.expected.replace);
   }
 }
 
-TEST(PluginFile, LastNumberedChangeIsTheHighestIndexOfAnyChangeKey) {
+TEST(PluginFile, NumberedChangesAreTheIndicesOfAnyChangeKeyInOrder) {
   struct Case {
     std::string keys;
-    std::int32_t last;
+    std::vector<std::int32_t> numbered;
   };
   const Case cases[] = {
-      {"Offset=1", 0},
-      {"Offset1=1", 1},
-      {"SearchData7=AA\r\nOffset3=1", 7},
-      {"replacedata12=AA", 12},
-      {"Offset05=1", 0},         // not a spelling the runner asks for
-      {"Offset1x=1", 0},
-      {"Author5=x", 0},
-      {"Offset2147483647=1", 2147483647},
-      {"Offset2147483648=1", 0},
-      {"Offset99999999999=1", 0},
+      {"Offset=1", {}},
+      {"Offset1=1", {1}},
+      {"SearchData7=AA\r\nOffset3=1\r\nReplaceData3=BB", {3, 7}},
+      {"replacedata12=AA", {12}},
+      {"Offset05=1", {}},         // not a spelling the runner asks for
+      {"Offset1x=1", {}},
+      {"Author5=x", {}},
+      {"Offset2147483647=1", {2147483647}},
+      {"Offset2147483648=1", {}},
+      {"Offset99999999999=1", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    EXPECT_EQ(PluginFile::FromText("[Plugin]\r\n" + c.keys + "\r\n").lastNumberedChange(), c.last);
+    EXPECT_EQ(PluginFile::FromText("[Plugin]\r\n" + c.keys + "\r\n").numberedChanges(), c.numbered);
   }
 }
 
@@ -133,11 +141,10 @@ TEST(PluginFile, AFileNotReadWholeOrWithoutTheSectionHasNoKeys) {
     EXPECT_EQ(plugin.section().keyCount(), 0u);
     EXPECT_EQ(plugin.value("Author"), "");
     EXPECT_EQ(plugin.Multi(), 0);
-    const ChangeEntry change = plugin.change(0);
-    EXPECT_EQ(change.offsetText, "");
-    EXPECT_EQ(change.offset, 0u);
-    EXPECT_EQ(change.searchText, "");
-    EXPECT_EQ(change.replaceText, "");
+    const PluginFile::ChangeTexts change = plugin.changeTexts(0);
+    EXPECT_EQ(change.offset, "");
+    EXPECT_EQ(change.search, "");
+    EXPECT_EQ(change.replace, "");
   }
   const PluginFile read(good);
   EXPECT_EQ(read.readStatus(), ReadStatus::Read);
@@ -161,20 +168,16 @@ TEST(PluginFile, ABigPluginReadsEveryChange) {
   test::TempFolder folder;
   const PluginFile plugin(folder.write("big.vrx", text));
   EXPECT_EQ(plugin.Multi(), kChanges);
-  EXPECT_EQ(plugin.lastNumberedChange(), kChanges - 1);
-  EXPECT_EQ(plugin.numberedChanges().size(), std::size_t{kChanges - 1});
+  ASSERT_EQ(plugin.numberedChanges().size(), std::size_t{kChanges - 1});
+  EXPECT_EQ(plugin.numberedChanges().back(), kChanges - 1);
   for (const int index : {0, 1, 9, 10, 12345, kChanges - 1}) {
     SCOPED_TRACE(index);
-    const ChangeEntry entry = plugin.change(index);
-    EXPECT_EQ(entry.offset, static_cast<std::uint32_t>(index * 16));
-    EXPECT_EQ(entry.searchText, "AABBCCDD");
-    EXPECT_EQ(entry.replaceText, std::to_string(index));
     const PluginFile::ChangeTexts texts = plugin.changeTexts(index);
-    EXPECT_EQ(texts.offset, entry.offsetText);
-    EXPECT_EQ(texts.search, entry.searchText);
-    EXPECT_EQ(texts.replace, entry.replaceText);
+    EXPECT_EQ(HexToInt(texts.offset), static_cast<std::uint32_t>(index * 16));
+    EXPECT_EQ(texts.search, "AABBCCDD");
+    EXPECT_EQ(texts.replace, std::to_string(index));
   }
-  EXPECT_EQ(plugin.change(kChanges).offsetText, "");
+  EXPECT_EQ(plugin.changeTexts(kChanges).offset, "");
 }
 
 TEST(PluginFile, FileTextStaysWindows1251Bytes) {
@@ -213,7 +216,7 @@ TEST(PluginFile, AByteOrderMarkSaysHowTheTextIsEncoded) {
     EXPECT_EQ(plugin.value("Author"), c.author);
     if (plugin.hasSection()) {
       EXPECT_EQ(plugin.Multi(), 2);
-      EXPECT_EQ(plugin.change(1).offset, 0x12AB34u);
+      EXPECT_EQ(plugin.changeTexts(1).offset, "0012AB34");
     }
   }
 }

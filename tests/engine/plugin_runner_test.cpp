@@ -12,93 +12,91 @@
 namespace vostrel {
 namespace {
 
+using Step = PluginRunner::Step;
+
 class PluginRunnerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    runner.FileName = [this] { return imageSize; };
-    runner.Pos = [this](std::uint32_t offset) {
-      events.push_back("Pos " + std::to_string(offset) + " (Of " + runner.Of().value_or("nothing") + ")");
-    };
-    runner.onMulti = [this](std::int32_t index) {
-      events.push_back("onMulti " + std::to_string(index) + ": Of " + runner.Of().value_or("nothing") + ", SD " +
-                       runner.SD() + ", RD " + runner.RD() + ", OfDig " +
-                       std::to_string(runner.OfDig().value_or(12345)) + ", Confed1_ " +
-                       std::to_string(runner.Confed1_()));
-      runner.doPl();  // the patch run calls it again inside; it must do nothing
-    };
-    runner.onSkipped = [this](std::int64_t count) { events.push_back("onSkipped " + std::to_string(count)); };
-  }
-
   std::filesystem::path plugin(std::initializer_list<std::string_view> lines) {
     return folder.write("plugin.vrx", test::CrLfLines(lines));
   }
 
-  std::string current() const {
-    return "Of " + runner.Of().value_or("nothing") + ", SD " + runner.SD() + ", RD " + runner.RD() + ", OfDig " +
-           std::to_string(runner.OfDig().value_or(12345)) + ", Confed1_ " + std::to_string(runner.Confed1_());
+  void start(const std::filesystem::path& path, Direction direction = Direction::Apply) {
+    runner.StorePlNm(path, PluginFile(path), direction, imageSize);
+  }
+
+  static std::string describe(const CurrentChange& change) {
+    return std::to_string(change.index) + ": Of " + std::string(change.Of) + ", SD " + std::string(change.SD) +
+           ", RD " + std::string(change.RD) + ", OfDig " + std::to_string(change.OfDig) + ", Confed1_ " +
+           std::to_string(change.Confed1_);
+  }
+
+  // Every step of the walk until the plugin is done: "skipped N" for a run of
+  // alike changes passed over, the change made current otherwise.
+  template <typename Describe>
+  std::vector<std::string> walk(Describe&& describeChange) {
+    std::vector<std::string> steps;
+    for (Step step = runner.doPl(); step.kind != Step::Kind::Done; step = runner.doPl()) {
+      if (step.kind == Step::Kind::Skipped) {
+        EXPECT_GT(step.skipped, 0);
+        steps.push_back("skipped " + std::to_string(step.skipped));
+      } else {
+        steps.push_back(describeChange(runner.current()));
+      }
+    }
+    return steps;
+  }
+  std::vector<std::string> walk() { return walk(describe); }
+  std::vector<std::string> indices() {
+    return walk([](const CurrentChange& change) { return std::to_string(change.index); });
   }
 
   test::TempFolder folder;
   PluginRunner runner;
-  std::optional<std::uint32_t> imageSize = 0x100;
-  std::vector<std::string> events;
+  std::uint32_t imageSize = 0x100;
 };
 
-TEST_F(PluginRunnerTest, RaisesPosBeforeEachChangeAndOnMultiInIndexOrder) {
+TEST_F(PluginRunnerTest, MakesEachChangeCurrentInIndexOrderUpToMulti) {
   const auto path = plugin({"[Plugin]", "Multi=3", "Offset=00000010", "SearchData=AA", "ReplaceData=BB",
                             "Offset1=00000020", "SearchData1=CC", "ReplaceData1=DD", "Offset2=00000030",
                             "SearchData2=EE", "ReplaceData2=FF", "Offset3=00000040", "SearchData3=11"});
-  runner.StorePlNm(path);
-  EXPECT_EQ(events, (std::vector<std::string>{"Pos 16 (Of nothing)"}));
-  EXPECT_EQ(current(), "Of 00000010, SD AA, RD BB, OfDig 16, Confed1_ 0");
+  start(path);
   EXPECT_EQ(runner.path(), path);
-
-  events.clear();
-  runner.doPl();
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "Pos 32 (Of 00000010)",
-                        "onMulti 1: Of 00000020, SD CC, RD DD, OfDig 32, Confed1_ 0",
-                        "Pos 48 (Of 00000020)",
-                        "onMulti 2: Of 00000030, SD EE, RD FF, OfDig 48, Confed1_ 0",
+  EXPECT_EQ(walk(), (std::vector<std::string>{
+                        "0: Of 00000010, SD AA, RD BB, OfDig 16, Confed1_ 0",
+                        "1: Of 00000020, SD CC, RD DD, OfDig 32, Confed1_ 0",
+                        "2: Of 00000030, SD EE, RD FF, OfDig 48, Confed1_ 0",
                     }));
-
-  events.clear();
-  runner.doPl();
-  EXPECT_TRUE(events.empty());
-  // The last change stays readable after the plugin ends.
-  EXPECT_EQ(current(), "Of 00000030, SD EE, RD FF, OfDig 48, Confed1_ 0");
+  // Done stays done, and the last change stays readable.
+  EXPECT_EQ(runner.doPl().kind, Step::Kind::Done);
+  EXPECT_EQ(describe(runner.current()), "2: Of 00000030, SD EE, RD FF, OfDig 48, Confed1_ 0");
 }
 
-TEST_F(PluginRunnerTest, AChangeOutsideTheImageRaisesNoPos) {
-  runner.StorePlNm(plugin({"[Plugin]", "Multi=3", "Offset=10", "Offset1=00000200", "Offset2=30"}));
-  runner.doPl();
-  EXPECT_EQ(events, (std::vector<std::string>{
-                        "Pos 16 (Of nothing)",
-                        "onMulti 1: Of 00000200, SD , RD , OfDig 512, Confed1_ 1",
-                        "Pos 48 (Of 00000200)",
-                        "onMulti 2: Of 30, SD , RD , OfDig 48, Confed1_ 0",
+TEST_F(PluginRunnerTest, AChangeOutsideTheImageIsMarkedAndTheNextOneRuns) {
+  start(plugin({"[Plugin]", "Multi=3", "Offset=10", "Offset1=00000200", "Offset2=30"}));
+  EXPECT_EQ(walk(), (std::vector<std::string>{
+                        "0: Of 10, SD , RD , OfDig 16, Confed1_ 0",
+                        "1: Of 00000200, SD , RD , OfDig 512, Confed1_ 1",
+                        "2: Of 30, SD , RD , OfDig 48, Confed1_ 0",
                     }));
 }
 
 TEST_F(PluginRunnerTest, TheRangeCheckComparesWithTheRecordedSize) {
   struct Case {
     std::string offset;
-    std::optional<std::uint32_t> size;
+    std::uint32_t size;
     int confed;
   };
   const Case cases[] = {
-      {"000000FF", 0x100, 0},  {"00000100", 0x100, 1},   {"FFFFFFFF", 0x100, 1},
-      {"80000000", 0x100, 1},  {"00000000", 0x100, 0},   {"00000000", 0, 1},
-      {"00000000", std::nullopt, 1},                     {"FFFFFFFE", 0xFFFFFFFF, 0},
-      {"FFFFFFFF", 0xFFFFFFFF, 1},
+      {"000000FF", 0x100, 0}, {"00000100", 0x100, 1},      {"FFFFFFFF", 0x100, 1},
+      {"80000000", 0x100, 1}, {"00000000", 0x100, 0},      {"00000000", 0, 1},
+      {"FFFFFFFE", 0xFFFFFFFF, 0},                         {"FFFFFFFF", 0xFFFFFFFF, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("offset " + c.offset + ", size " + (c.size ? std::to_string(*c.size) : "nothing"));
+    SCOPED_TRACE("offset " + c.offset + ", size " + std::to_string(c.size));
     imageSize = c.size;
-    events.clear();
-    runner.StorePlNm(plugin({"[Plugin]", "Offset=" + c.offset}));
-    EXPECT_EQ(runner.Confed1_(), c.confed);
-    EXPECT_EQ(events.size(), c.confed == 0 ? 1u : 0u);
+    start(plugin({"[Plugin]", "Offset=" + c.offset}));
+    ASSERT_EQ(runner.doPl().kind, Step::Kind::Change);
+    EXPECT_EQ(runner.current().Confed1_, c.confed);
   }
 }
 
@@ -111,73 +109,64 @@ TEST_F(PluginRunnerTest, OfKeepsTheTextAndOfDigItsLeadingHexDigits) {
   imageSize = 0xFFFFFFFF;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
-    runner.StorePlNm(plugin({"[Plugin]", "Offset=" + c.offset}));
-    EXPECT_EQ(runner.Of(), std::optional<std::string>(c.offset));
-    EXPECT_EQ(runner.OfDig(), std::optional<std::uint32_t>(c.ofDig));
+    start(plugin({"[Plugin]", "Offset=" + c.offset}));
+    ASSERT_EQ(runner.doPl().kind, Step::Kind::Change);
+    EXPECT_EQ(runner.current().Of, c.offset);
+    EXPECT_EQ(runner.current().OfDig, c.ofDig);
   }
 }
 
 TEST_F(PluginRunnerTest, MultiOfOneOrLessGivesOnlyChangeZero) {
   for (std::string_view multi : {"Multi=1", "Multi=0", "Multi=-4", "Multi=abc", ""}) {
     SCOPED_TRACE(multi);
-    runner.StorePlNm(plugin({"[Plugin]", multi, "Offset=10", "Offset1=20", "Offset2=30"}));
-    events.clear();
-    runner.doPl();
-    EXPECT_TRUE(events.empty());
+    start(plugin({"[Plugin]", multi, "Offset=10", "Offset1=20", "Offset2=30"}));
+    EXPECT_EQ(indices(), std::vector<std::string>{"0"});
   }
 }
 
 TEST_F(PluginRunnerTest, AMissingPluginIsOneEmptyChangeAtOffsetZero) {
-  runner.StorePlNm(folder / "missing.vrx");
-  EXPECT_EQ(events, (std::vector<std::string>{"Pos 0 (Of nothing)"}));
-  EXPECT_EQ(current(), "Of , SD , RD , OfDig 0, Confed1_ 0");
-  runner.doPl();
-  EXPECT_EQ(events.size(), 1u);
+  start(folder / "missing.vrx");
+  EXPECT_EQ(runner.readStatus(), ReadStatus::NotFound);
+  EXPECT_EQ(walk(), std::vector<std::string>{"0: Of , SD , RD , OfDig 0, Confed1_ 0"});
 }
 
 TEST_F(PluginRunnerTest, StorePlNmForgetsThePreviousPlugin) {
-  runner.StorePlNm(plugin({"[Plugin]", "Multi=3", "Offset=10", "SearchData=AA", "Offset1=20", "Offset2=30"}));
+  start(plugin({"[Plugin]", "Multi=3", "Offset=10", "SearchData=AA", "Offset1=20", "Offset2=30"}));
+  ASSERT_EQ(runner.doPl().kind, Step::Kind::Change);
   // Started again before its numbered changes ran: the new plugin decides.
-  runner.StorePlNm(folder.write("two.vrx", test::CrLfLines({"[Plugin]", "Offset=40"})));
-  EXPECT_EQ(current(), "Of 40, SD , RD , OfDig 64, Confed1_ 0");
-  events.clear();
-  runner.doPl();
-  EXPECT_TRUE(events.empty());
+  start(folder.write("two.vrx", test::CrLfLines({"[Plugin]", "Offset=40"})));
+  EXPECT_EQ(walk(), std::vector<std::string>{"0: Of 40, SD , RD , OfDig 64, Confed1_ 0"});
 }
 
-// The plugin file is read once per plugin run: what StorePlNm read is what
-// doPl hands on, even when the file changes on disk in between.
-TEST_F(PluginRunnerTest, ThePluginFileIsReadOncePerRun) {
+// What StorePlNm was given is what doPl hands on, even when the file changes
+// on disk in between.
+TEST_F(PluginRunnerTest, TheFileOnDiskIsNotReadAgainDuringTheWalk) {
   const auto path = plugin({"[Plugin]", "Multi=2", "Offset=10", "SearchData=AA", "Offset1=20", "SearchData1=BB"});
-  runner.StorePlNm(path);
+  start(path);
   test::WriteFile(path, test::CrLfLines({"[Plugin]", "Multi=5", "Offset=11", "SearchData=CC", "Offset1=21",
                                          "SearchData1=DD", "Offset2=31"}));
-  events.clear();
-  runner.doPl();
-  EXPECT_EQ(events, (std::vector<std::string>{"Pos 32 (Of 10)", "onMulti 1: Of 20, SD BB, RD , OfDig 32, Confed1_ 0"}));
+  EXPECT_EQ(walk(), (std::vector<std::string>{"0: Of 10, SD AA, RD , OfDig 16, Confed1_ 0",
+                                              "1: Of 20, SD BB, RD , OfDig 32, Confed1_ 0"}));
 
-  // The next run reads the file as it is now.
-  events.clear();
-  runner.StorePlNm(path);
-  EXPECT_EQ(current(), "Of 11, SD CC, RD , OfDig 17, Confed1_ 0");
-  runner.doPl();
-  EXPECT_EQ(events.size(), 1u + 2u * 4u);
+  // The next plugin read sees the file as it is now.
+  start(path);
+  EXPECT_EQ(indices(), (std::vector<std::string>{"0", "1", "2", "3", "4"}));
 }
 
 TEST_F(PluginRunnerTest, MultiTwoWithoutNumberedKeysStillRunsASecondEmptyChange) {
-  runner.StorePlNm(plugin({"[Plugin]", "Multi=2", "Offset=10", "SearchData=AA"}));
-  events.clear();
-  runner.doPl();
-  EXPECT_EQ(events, (std::vector<std::string>{"Pos 0 (Of 10)", "onMulti 1: Of , SD , RD , OfDig 0, Confed1_ 0"}));
+  start(plugin({"[Plugin]", "Multi=2", "Offset=10", "SearchData=AA"}));
+  EXPECT_EQ(walk(), (std::vector<std::string>{"0: Of 10, SD AA, RD , OfDig 16, Confed1_ 0",
+                                              "1: Of , SD , RD , OfDig 0, Confed1_ 0"}));
 }
 
 // Changes past the last numbered key all read alike; a huge Multi runs a
-// thousand of them and reports the rest as skipped instead of looping for ever.
+// thousand of them and passes over the rest in one step instead of looping
+// for ever.
 TEST_F(PluginRunnerTest, AHugeMultiRunsAThousandAlikeChangesAndSkipsTheRest) {
   struct Case {
     std::string name;
     std::vector<std::string> lines;
-    std::int32_t lastOnMulti;
+    std::int32_t lastIndex;
     std::optional<std::int64_t> skipped;
   };
   const Case cases[] = {
@@ -191,23 +180,11 @@ TEST_F(PluginRunnerTest, AHugeMultiRunsAThousandAlikeChangesAndSkipsTheRest) {
     SCOPED_TRACE(c.name);
     std::string text = "[Plugin]\r\nOffset=10\r\n";
     for (const std::string& line : c.lines) text += line + "\r\n";
-    runner.StorePlNm(folder.write("huge.vrx", text));
-    std::int32_t count = 0;
-    std::int32_t last = 0;
-    std::optional<std::int64_t> skipped;
-    runner.onMulti = [&](std::int32_t index) {
-      ++count;
-      EXPECT_EQ(index, last + 1);
-      last = index;
-    };
-    runner.onSkipped = [&](std::int64_t n) {
-      EXPECT_FALSE(skipped.has_value()) << "onSkipped comes once";
-      skipped = n;
-    };
-    runner.doPl();
-    EXPECT_EQ(count, c.lastOnMulti);
-    EXPECT_EQ(last, c.lastOnMulti);
-    EXPECT_EQ(skipped, c.skipped);
+    start(folder.write("huge.vrx", text));
+    std::vector<std::string> expected;
+    for (std::int32_t i = 0; i <= c.lastIndex; ++i) expected.push_back(std::to_string(i));
+    if (c.skipped) expected.push_back("skipped " + std::to_string(*c.skipped));
+    EXPECT_EQ(indices(), expected);
   }
 }
 
@@ -217,33 +194,36 @@ TEST_F(PluginRunnerTest, GapsBetweenNumberedKeysShareOneThousandAlikeChanges) {
   struct Case {
     std::string name;
     std::vector<std::string> lines;
-    std::int64_t changesRun;
+    std::int64_t changesRun;  // change 0 included
     std::vector<std::int32_t> keyedRun;  // numbered changes with keys, all run
     std::vector<std::int64_t> skipped;
   };
   const Case cases[] = {
-      {"one far key", {"Multi=2147483647", "Offset2147483646=10"}, 1001, {2147483646}, {2147483645LL - 1000}},
-      {"small gaps run whole", {"Multi=10", "Offset3=10", "SearchData7=AA"}, 9, {3, 7}, {}},
+      {"one far key", {"Multi=2147483647", "Offset2147483646=10"}, 1002, {2147483646}, {2147483645LL - 1000}},
+      {"small gaps run whole", {"Multi=10", "Offset3=10", "SearchData7=AA"}, 10, {3, 7}, {}},
       {"budget shared by the gaps, tail apart",
-       {"Multi=5000", "Offset1500=1", "Offset3000=1"}, 2002, {1500, 3000}, {499, 1499, 999}},
+       {"Multi=5000", "Offset1500=1", "Offset3000=1"}, 2003, {1500, 3000}, {499, 1499, 999}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string text = "[Plugin]\r\nOffset=10\r\n";
     for (const std::string& line : c.lines) text += line + "\r\n";
-    runner.StorePlNm(folder.write("gaps.vrx", text));
+    start(folder.write("gaps.vrx", text));
     std::int64_t count = 0;
-    std::int32_t previous = 0;
+    std::int32_t previous = -1;
     std::vector<std::int32_t> keyedRun;
     std::vector<std::int64_t> skipped;
-    runner.onMulti = [&](std::int32_t index) {
+    for (Step step = runner.doPl(); step.kind != Step::Kind::Done; step = runner.doPl()) {
+      if (step.kind == Step::Kind::Skipped) {
+        skipped.push_back(step.skipped);
+        continue;
+      }
+      const CurrentChange& change = runner.current();
       ++count;
-      EXPECT_GT(index, previous);
-      previous = index;
-      if (!runner.Of().value_or("").empty() || !runner.SD().empty()) keyedRun.push_back(index);
-    };
-    runner.onSkipped = [&](std::int64_t n) { skipped.push_back(n); };
-    runner.doPl();
+      EXPECT_GT(change.index, previous);
+      previous = change.index;
+      if (change.index > 0 && (!change.Of.empty() || !change.SD.empty())) keyedRun.push_back(change.index);
+    }
     EXPECT_EQ(count, c.changesRun);
     EXPECT_EQ(keyedRun, c.keyedRun);
     EXPECT_EQ(skipped, c.skipped);
@@ -258,6 +238,7 @@ TEST_F(PluginRunnerTest, TakingOffWalksTheSameChangesBackwards) {
       {"Multi=10", "Offset3=10", "SearchData7=AA"},
       {"Multi=5000", "Offset1500=1", "Offset3000=1"},
       {"Multi=2147483647"},
+      {"Multi=2147483647", "Offset5=1", "Offset2147483646=10"},
       {},
   };
   for (const auto& lines : cases) {
@@ -265,23 +246,11 @@ TEST_F(PluginRunnerTest, TakingOffWalksTheSameChangesBackwards) {
     std::string text = "[Plugin]\r\nOffset=10\r\n";
     for (const std::string& line : lines) text += line + "\r\n";
     const auto path = folder.write("walk.vrx", text);
-    std::vector<std::string> steps;
-    runner.Pos = nullptr;
-    runner.onMulti = [&](std::int32_t index) {
-      steps.push_back(std::to_string(index));
-      runner.doPl();
-    };
-    runner.onSkipped = [&](std::int64_t count) { steps.push_back("skipped " + std::to_string(count)); };
-
-    runner.StorePlNm(path, PluginFile(path));
-    steps.push_back("0");
-    runner.doPl();
-    const std::vector<std::string> forward = steps;
-    steps.clear();
-    runner.StorePlNm(path, PluginFile(path), Direction::TakeOff);
-    runner.doPl();
-    runner.doPl();  // once only
-    EXPECT_EQ(steps, std::vector<std::string>(forward.rbegin(), forward.rend()));
+    start(path);
+    const std::vector<std::string> forward = indices();
+    start(path, Direction::TakeOff);
+    EXPECT_EQ(indices(), std::vector<std::string>(forward.rbegin(), forward.rend()));
+    EXPECT_EQ(runner.doPl().kind, Step::Kind::Done) << "once only";
   }
 }
 
@@ -307,47 +276,42 @@ TEST_F(PluginRunnerTest, TakingOffSwapsWhatIsCheckedAndWritten) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search + " -> " + c.replace);
-    const auto path = plugin({"[Plugin]", "Offset=10", "SearchData=" + c.search, "ReplaceData=" + c.replace});
-    runner.StorePlNm(path, PluginFile(path), Direction::TakeOff);
-    std::vector<std::string> seen;
-    runner.onMulti = [&](std::int32_t) { seen = {runner.SD(), runner.RD()}; };
-    runner.doPl();
-    EXPECT_EQ(seen, (std::vector<std::string>{c.checked, c.written}));
+    start(plugin({"[Plugin]", "Offset=10", "SearchData=" + c.search, "ReplaceData=" + c.replace}), Direction::TakeOff);
+    ASSERT_EQ(runner.doPl().kind, Step::Kind::Change);
+    const CurrentChange& change = runner.current();
+    EXPECT_EQ((std::vector<std::string>{std::string(change.SD), std::string(change.RD)}),
+              (std::vector<std::string>{c.checked, c.written}));
+    // The plugin's own texts stay as written.
+    EXPECT_EQ(change.texts.search, c.search);
+    EXPECT_EQ(change.texts.replace, c.replace);
   }
 }
 
-// The look-ahead hint names the offset of the change kLookAhead steps later,
-// before each numbered change, and changes nothing the run sees.
-TEST_F(PluginRunnerTest, UpcomingNamesTheOffsetOfAChangeAhead) {
+// The look-ahead names the offset of the change kLookAhead indices further,
+// while there is one, in the direction of the walk.
+TEST_F(PluginRunnerTest, UpcomingOffsetNamesTheOffsetOfAChangeAhead) {
   constexpr std::int32_t kMulti = 20;
   static_assert(PluginRunner::kLookAhead < kMulti);
-  std::string text = "[Plugin]\r\nMulti=" + std::to_string(kMulti) + "\r\nOffset=10\r\n";
+  const auto offsetOf = [](std::int32_t index) { return index == 12 ? 0 : HexToInt(std::to_string(100 + index)); };
+  std::string text = "[Plugin]\r\nMulti=" + std::to_string(kMulti) + "\r\nOffset=100\r\n";
   for (std::int32_t i = 1; i < kMulti; ++i) {
     if (i != 12) text += "Offset" + std::to_string(i) + "=" + std::to_string(100 + i) + "\r\n";
   }
   const auto path = folder.write("ahead.vrx", text);
-  imageSize = 0x1000;  // every change inside: each raises Pos and onMulti
-  runner.StorePlNm(path);
-  runner.doPl();
-  const std::vector<std::string> without = events;
-
-  std::vector<std::string> hints;
-  runner.Upcoming = [&](std::uint32_t offset) {
-    hints.push_back(std::to_string(events.size()) + ": " + std::to_string(offset));
-  };
-  events.clear();
-  runner.StorePlNm(path);
-  runner.doPl();
-  EXPECT_EQ(events, without);
-
-  // Change i runs with two events (Pos, onMulti) after the first Pos of change 0.
-  std::vector<std::string> expected;
-  for (std::int32_t i = 1; i + PluginRunner::kLookAhead < kMulti; ++i) {
-    const std::int32_t ahead = i + PluginRunner::kLookAhead;
-    const std::uint32_t offset = ahead == 12 ? 0 : HexToInt(std::to_string(100 + ahead));
-    expected.push_back(std::to_string(1 + 2 * (i - 1)) + ": " + std::to_string(offset));
+  for (const Direction direction : {Direction::Apply, Direction::TakeOff}) {
+    SCOPED_TRACE(direction == Direction::Apply ? "applied" : "taken off");
+    start(path, direction);
+    const std::int32_t step = direction == Direction::Apply ? PluginRunner::kLookAhead : -PluginRunner::kLookAhead;
+    std::int32_t changes = 0;
+    while (runner.doPl().kind == Step::Kind::Change) {
+      ++changes;
+      const std::int32_t ahead = runner.current().index + step;
+      const std::optional<std::uint32_t> expected =
+          ahead >= 0 && ahead < kMulti ? std::optional<std::uint32_t>(offsetOf(ahead)) : std::nullopt;
+      EXPECT_EQ(runner.upcomingOffset(), expected) << "change " << runner.current().index;
+    }
+    EXPECT_EQ(changes, kMulti);
   }
-  EXPECT_EQ(hints, expected);
 }
 
 }  // namespace

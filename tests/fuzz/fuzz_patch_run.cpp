@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Write(plugin, std::string_view(reinterpret_cast<const char*>(data), size));
 
   SilentBoxes boxes;
-  Patcher patcher(folder, boxes);
+  Patcher patcher(boxes);
   patcher.log.keepEntries(false);
   patcher.openFirmware(folder / "firmware.bin");
   Check(patcher.image.size() == kImageSize);
@@ -136,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string loaded = imageNow();
   std::string before = loaded;
   bool undoable = true;
-  patcher.onChange = [&](const ChangeOutcome& outcome) {
-    const std::size_t replaceBytes = patcher.runner.RD().size() / 2;
-    undoable = undoable && replaceBytes <= patcher.runner.SD().size() / 2 &&
+  const auto eachChange = [&](const ChangeOutcome& outcome) {
+    const std::size_t replaceBytes = outcome.replacement.size() / 2;
+    undoable = undoable && replaceBytes <= outcome.expected.size() / 2 &&
                std::uint64_t{outcome.offset} + replaceBytes < kImageSize;
     std::string now = imageNow();
     Check((outcome.result == ChangeResult::Malformed) == (outcome.fault != ChangeFault::None));
@@ -148,27 +148,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     before = std::move(now);
   };
-  patcher.runPlugin(plugin.string());
+  const PluginSummary summary = patcher.runPlugin(plugin.string(), PluginFile(plugin), Direction::Apply, eachChange);
 
   Check(patcher.image.size() >= kImageSize);
   const PatchTally& tally = patcher.tally();
+  Check(summary.changes.applied == tally.applied && summary.changes.skipped == tally.skipped);
+  Check(summary.bytes.Patched >= 0 && summary.bytes.Patched <= summary.bytes.Target);
+  Check(beforeLast == "Patched " + std::to_string(summary.bytes.Patched) + " bytes of " +
+                          std::to_string(summary.bytes.Target) + " target");
   Check(tally.applied >= 0 && tally.notFound >= 0 && tally.outside >= 0 && tally.malformed >= 0);
   Check(tally.applied + tally.notFound + tally.outside + tally.malformed == results);
   Check(tally.skipped == skipped);
   Check(summaries == 1 && beforeLast.starts_with("Patched ") && last.empty());
 
-  Patcher lazy(folder, boxes);
+  Patcher lazy(boxes);
   lazy.log.keepEntries(false);
   lazy.openFirmware(folder / "firmware.bin", FirmwareImage::Loading::Lazy);
   std::vector<std::string> lazyLines;
   lazy.log.onAppended = [&](const LogEntry& entry) { lazyLines.push_back(entry.text + '\t' + entry.hex); };
-  lazy.runPlugin(plugin.string());
+  lazy.runPlugin(plugin.string(), PluginFile(plugin));
   Check(lazyLines == lines);
   Check(LazyBytes(lazy) == imageNow());
 
   const bool allApplied = tally.allApplied();
   patcher.log.onAppended = nullptr;
-  patcher.onChange = nullptr;
   const std::string patched = imageNow();
   const PluginFile file(plugin);
   (void)CheckPlugin(patcher, plugin.string(), file);

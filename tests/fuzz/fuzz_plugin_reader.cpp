@@ -125,7 +125,8 @@ void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t
     const std::string key(ChangeKeyName(kBases[which], index).view());
     Check(values[which] == plain.value(key));
     if (index > 0) {
-      CheckSame(plugin.section().findNumbered(which, index), plain.find(key));
+      const auto value = plugin.section().lookupNumbered(which, index);
+      CheckSame(value ? std::optional<std::string_view>(value->text) : std::nullopt, plain.find(key));
       Check(CutAtNul(plugin.section().lookupNumbered(which, index)) == CutAtNul(plain.lookup(key)));
     }
   }
@@ -138,9 +139,6 @@ void CheckChange(const PluginFile& plugin, const IniSection& plain, std::int32_t
     Check(IsHexText(texts.replace) && texts.replace.size() % 2 == 0);
     Check(!texts.replace.empty() || texts.search.empty());
   }
-  const ChangeEntry entry = plugin.change(index);
-  Check(entry.offsetText == texts.offset && entry.searchText == texts.search && entry.replaceText == texts.replace);
-  Check(entry.offset == HexToInt(entry.offsetText));
 }
 
 }  // namespace
@@ -171,16 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::int32_t>& changes = plugin.numberedChanges();
   Check(std::set<std::int32_t>(changes.begin(), changes.end()) == keyed);
   Check(std::vector<std::int32_t>(keyed.begin(), keyed.end()) == changes);
-  Check(plugin.lastNumberedChange() == (changes.empty() ? 0 : changes.back()));
   CheckChange(plugin, plain, 0);
-  for (std::int32_t index : changes) {
-    CheckChange(plugin, plain, index);
-    Check(plugin.nextNumberedChange(index) == index);
-    if (index < INT32_MAX) {
-      const auto next = plugin.nextNumberedChange(std::int64_t{index} + 1);
-      Check(!next || *next > index);
-    }
-  }
+  for (std::int32_t index : changes) CheckChange(plugin, plain, index);
   // Changes without keys, and Multi's last change.
   for (std::int32_t index : {1, 2, 3, 10, 1000, 1025, 65536, INT32_MAX}) CheckChange(plugin, plain, index);
   if (plugin.Multi() > 1) CheckChange(plugin, plain, plugin.Multi() - 1);

@@ -119,18 +119,20 @@ void CheckHex(std::string_view text, std::uint32_t value, int digits) {
   }
 }
 
-// The leading decimal number: both readings agree, and the digits it read
-// give it back when written out again.
+// The leading decimal number: its sign, and the digits it read, taken modulo
+// 2^32 by the standard library's own reading.
 void CheckDecimal(std::string_view text) {
   const LeadingDecimal number = ReadLeadingDecimal(text);
-  Check(static_cast<std::uint32_t>(number.saturated) == number.low32 || number.saturated == UINT64_MAX);
   std::size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
   Check(number.negative == (start == 1 && text[0] == '-'));
   std::size_t end = start;
   while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
   std::string_view digits = text.substr(start, end - start);
   while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
-  if (digits.size() < 20) Check((digits.empty() ? "0" : std::string(digits)) == std::to_string(number.saturated));
+  if (digits.size() < 20) {
+    const std::uint64_t value = digits.empty() ? 0 : std::stoull(std::string(digits));
+    Check(static_cast<std::uint32_t>(value) == number.low32);
+  }
 }
 
 // ASCII folding: symmetric, and exactly one order of two different texts.

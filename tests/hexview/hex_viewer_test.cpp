@@ -170,10 +170,10 @@ TEST_F(HexViewerTest, DoubleClickOnOkAndNotFoundLines) {
                                      "ReplaceData=11223344", "Offset1=00000305", "SearchData1=FFFFFF",
                                      "ReplaceData1=000000"}));
   test::RecordingBoxes boxes;
-  Patcher patcher(folder.path(), boxes);
+  Patcher patcher(boxes);
   HexViewer shown(patcher.image);
   patcher.openFirmware(folder / "firmware.bin");
-  patcher.runPlugin(plugin.string());
+  patcher.patch({plugin.string()});
   const auto line = [&](const std::string& text) -> const LogEntry* {
     for (const LogEntry& entry : patcher.log.entries())
       if (entry.text == text) return &entry;

@@ -231,19 +231,17 @@ class FirmwareImageBytes : public testing::Test {
     m_bytes.back() = '\x5E';
     image.doOpen(folder.write("fw.bin", m_bytes));
     ASSERT_EQ(image.size(), 32u);
-    image.End = [this] { return end; };
   }
 
   test::TempFolder folder;
   FirmwareImage image;
-  long long end = 0;
   std::string m_bytes;
 };
 
-TEST_F(FirmwareImageBytes, DoConvertReadsEndBytesAsHexText) {
+TEST_F(FirmwareImageBytes, DoConvertReadsCountBytesAsHexText) {
   struct Case {
     std::uint64_t position;
-    long long end;
+    long long count;
     std::optional<std::string> hex;
     std::size_t positionAfter;
   };
@@ -252,28 +250,17 @@ TEST_F(FirmwareImageBytes, DoConvertReadsEndBytesAsHexText) {
       {0, 1, "00", 1},
       {31, 3, "5E0000", 32},   // the last byte, then two past the end that read as 00
       {32, 2, "0000", 32},     // at the end: nothing read, the position stays
-      {5, 0, std::nullopt, 5}, // End 0 gives nothing, not empty text
+      {5, 0, std::nullopt, 5}, // 0 bytes give nothing, not empty text
       {5, -1, std::nullopt, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("position " + std::to_string(c.position) + ", End " + std::to_string(c.end));
+    SCOPED_TRACE("position " + std::to_string(c.position) + ", count " + std::to_string(c.count));
     image.doPosition(c.position);
-    end = c.end;
-    image.doConvert();
+    EXPECT_EQ(image.doConvert(c.count), c.hex);
     EXPECT_EQ(image.HexFromFile(), c.hex);
     EXPECT_EQ(image.position(), c.positionAfter);
     EXPECT_EQ(image.size(), 32u);
   }
-  // GUIhFf is the same operation.
-  image.doPosition(std::uint64_t{0});
-  end = 4;
-  image.GUIhFf();
-  EXPECT_EQ(image.HexFromFile(), std::optional<std::string>("00010203"));
-
-  // Without an End the read asks for nothing.
-  image.End = nullptr;
-  image.doConvert();
-  EXPECT_EQ(image.HexFromFile(), std::nullopt);
 }
 
 TEST_F(FirmwareImageBytes, WritingAtTheEndAppendsAndSizeRStays) {
@@ -322,19 +309,29 @@ TEST_F(FirmwareImageBytes, APositionPastTheEndEnlargesTheImageWithZeros) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), 32), m_bytes);
 }
 
-TEST_F(FirmwareImageBytes, APositionGivenAsTextCountsItsLeadingDecimalDigits) {
-  struct Case {
-    std::string text;
-    std::size_t position;
-  };
-  const Case cases[] = {{"12", 12}, {"+7", 7}, {"5abc", 5}, {"-3", 0}, {"", 0}, {"x9", 0}, {"0031", 31}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("\"" + c.text + "\"");
-    image.doPosition(std::uint64_t{20});
-    image.doPosition(c.text);
-    EXPECT_EQ(image.position(), c.position);
-  }
-  EXPECT_EQ(image.size(), 32u);
+// What writes and cuts change after keepUndo goes back with undoWrites, also
+// bytes written again and growth past the end; the position too.
+TEST_F(FirmwareImageBytes, UndoPutsBackWhatWritesAndCutsChanged) {
+  image.doPosition(std::uint64_t{5});
+  image.keepUndo();
+  image.doPosition(std::uint64_t{2});
+  image.writeByte(0xEE);
+  image.doPosition(std::uint64_t{2});
+  image.writeByte(0xEF);
+  image.doPosition(std::uint64_t{31});
+  for (int i = 0; i < 3; ++i) image.writeByte(0x77);
+  ASSERT_EQ(image.size(), 34u);
+  image.truncate(20);
+  image.doPosition(std::uint64_t{40});
+  image.undoWrites();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), image.size()), m_bytes);
+  EXPECT_EQ(image.position(), 5u);
+
+  // Once undone, nothing is remembered any more.
+  image.doPosition(std::uint64_t{0});
+  image.writeByte(0x99);
+  image.undoWrites();
+  EXPECT_EQ(image.data()[0], 0x99);
 }
 
 }  // namespace
