@@ -16,14 +16,24 @@
 
 namespace vostrel::test {
 
+// How the server answers, and for how long it runs.
+struct HttpServerOptions {
+  int delayMilliseconds = 0;  // every answer held back this long, as from a server far away
+  int lifetimeSeconds = 120;  // then the server ends, whether its test has or not
+};
+
 class HttpServer {
  public:
   // Serves the files under `root`; throws when the server does not start.
   // Proxies from the environment are bypassed for it (in this process and
   // the programs it starts).
-  explicit HttpServer(const std::filesystem::path& root) {
+  explicit HttpServer(const std::filesystem::path& root, HttpServerOptions options = {}) {
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    // Made before the fork: the child only calls what is safe there.
+    const std::string rootText = root.string();
+    const std::string lifetime = std::to_string(options.lifetimeSeconds);
+    const std::string delay = std::to_string(options.delayMilliseconds);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
@@ -32,9 +42,8 @@ class HttpServer {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      const std::string rootText = root.string();
-      ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", "120",
-              static_cast<char*>(nullptr));
+      ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", lifetime.c_str(),
+              "--delay-ms", delay.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
