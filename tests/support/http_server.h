@@ -49,8 +49,8 @@ class HttpServer {
     ::close(out[1]);
     std::string line;
     pollfd wait{out[0], POLLIN, 0};
-    // The port line, within 10 s.
-    while (line.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
+    // The port line, within 30 s: a loaded machine can take 10 s to start Python.
+    while (line.find('\n') == std::string::npos && ::poll(&wait, 1, 30000) > 0) {
       char piece[32];
       const ssize_t got = ::read(out[0], piece, sizeof piece);
       if (got < 0 && errno == EINTR) continue;
