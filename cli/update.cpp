@@ -1,5 +1,6 @@
 // vostrel-cli update: the plugin tree brought up to date from the update server.
 
+#include <charconv>
 #include <string>
 
 #include "cli/cli.h"
@@ -14,7 +15,7 @@ namespace vostrel::cli {
 namespace {
 
 constexpr std::string_view kUpdateHelp =
-    "Usage: vostrel-cli update [--base-url URL] [--plugins DIR]\n"
+    "Usage: vostrel-cli update [--base-url URL] [--plugins DIR] [--parallel N]\n"
     "\n"
     "Fetches the update server's links.lst into the plugin tree and then every\n"
     "plugin file it names, printing one line per file stored. A file that fails\n"
@@ -24,6 +25,9 @@ constexpr std::string_view kUpdateHelp =
     "it, a name the tree may not hold, a way out of the tree through a symbolic\n"
     "link. Control characters in names are shown as \\xHH.\n"
     "\n"
+    "Several files are fetched at once; each is printed once it is in place,\n"
+    "and the failures follow in the list's order.\n"
+    "\n"
     "A server that keeps silent, or sends less than 1 KiB a second, for 30 s is\n"
     "given up; a plugin file larger than 256 MiB and a list larger than 64 MiB\n"
     "are refused.\n"
@@ -32,19 +36,30 @@ constexpr std::string_view kUpdateHelp =
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
     "                  in the user's data folder once installed)\n"
+    "  --parallel N    how many files are fetched at once, 1 to 32 (default 8)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed or some line was not\n"
     "used, 2 usage error or the list could not be fetched.\n";
 static_assert(TransportLimits{}.stalledSeconds == 30 && TransportLimits{}.slowestBytesPerSecond == 1024 &&
                   TransportLimits{}.largestList == std::uint64_t{64} << 20,
               "the help names the limits");
+static_assert(UpdateClient::kDefaultParallel == 8 && UpdateClient::kMostParallel == 32, "the help names the counts");
 // The largest download is the largest plugin file the program reads.
 static_assert(TransportLimits{}.largestFile == PluginFile::kLargestFile, "the limits agree");
 
 constexpr Option kOptions[] = {
     {.name = "--base-url", .values = 1, .missing = "--base-url needs a URL", .nonEmpty = true},
     {.name = "--plugins", .values = 1, .missing = "--plugins needs a folder"},
+    {.name = "--parallel", .values = 1, .missing = "--parallel needs a count"},
 };
+
+// The count of --parallel, or 0 when the text is not one from 1 to kMostParallel.
+std::size_t ParallelCount(const std::string& text) {
+  std::size_t count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc() || end != text.data() + text.size()) return 0;
+  return count <= UpdateClient::kMostParallel ? count : 0;
+}
 
 int Update(const ParsedArgs& args, const Context& context) {
   Output& out = context.out;
@@ -56,12 +71,19 @@ int Update(const ParsedArgs& args, const Context& context) {
     baseUrl = args.values("--base-url").front();
     if (baseUrl.back() != '/') baseUrl.push_back('/');
   }
+  std::size_t parallel = UpdateClient::kDefaultParallel;
+  if (args.has("--parallel")) {
+    const std::string& given = args.values("--parallel").front();
+    parallel = ParallelCount(given);
+    if (parallel == 0) return UsageError(err, "--parallel needs a count from 1 to 32, not " + Shown(given));
+  }
   if (!args.positional.empty()) return UsageError(err, "unknown argument " + Shown(args.positional.front()));
   if (!PluginTreeExists(root, err)) return kUsageOrFileError;
   // Names, URLs and reasons all come from outside: every line is escaped.
   const auto report = [err](const std::string& text) { PrintLine(err, "vostrel-cli: " + Shown(text)); };
 
   UpdateClient client(baseUrl, root);
+  client.setParallel(parallel);
   client.onFetched = [&](const std::string& file) {
     out.line(Shown(file));
     out.flush();
@@ -83,7 +105,7 @@ int Update(const ParsedArgs& args, const Context& context) {
 
 constinit const Command kUpdate{
     .name = "update",
-    .synopsis = "  vostrel-cli update [--base-url URL] [--plugins DIR]\n",
+    .synopsis = "  vostrel-cli update [--base-url URL] [--plugins DIR] [--parallel N]\n",
     .help = kUpdateHelp,
     .options = kOptions,
     .run = Update,

@@ -22,6 +22,7 @@ struct CurlCalls {
   CURL* (*easy_init)();
   CURLcode (*easy_setopt)(CURL* curl, CURLoption option, ...);
   CURLM* (*multi_init)();
+  CURLMcode (*multi_setopt)(CURLM* multi, CURLMoption option, ...);
   CURLMcode (*multi_add_handle)(CURLM* multi, CURL* curl);
   CURLMcode (*multi_remove_handle)(CURLM* multi, CURL* curl);
   CURLMcode (*multi_perform)(CURLM* multi, int* running);
@@ -50,6 +51,7 @@ const CurlCalls* Curl() {
     find(found.easy_init, "curl_easy_init");
     find(found.easy_setopt, "curl_easy_setopt");
     find(found.multi_init, "curl_multi_init");
+    find(found.multi_setopt, "curl_multi_setopt");
     find(found.multi_add_handle, "curl_multi_add_handle");
     find(found.multi_remove_handle, "curl_multi_remove_handle");
     find(found.multi_perform, "curl_multi_perform");
@@ -67,9 +69,13 @@ const CurlCalls* Curl() {
   return calls;
 }
 
-// What one transfer collects while curl runs it.
+// One transfer: its easy handle, kept for the next transfer once this one
+// has ended, and what it collects while curl runs it.
 struct Transfer {
   CURL* curl = nullptr;
+  char error[CURL_ERROR_SIZE] = {};
+  bool busy = false;
+  std::size_t id = 0;
   AtomicFile* file = nullptr;
   std::uint64_t largest = 0;
   long status = 0;
@@ -160,35 +166,63 @@ std::string Size(std::uint64_t bytes) {
 }  // namespace
 
 struct HttpTransport::Handle {
-  CURLM* multi = nullptr;  // holds the kept connection between downloads
-  CURL* curl = nullptr;
+  CURLM* multi = nullptr;  // holds the kept connections between downloads
   curl_slist* headers = nullptr;
   std::string agent;
   ProxySetting httpProxy;
   ProxySetting httpsProxy;
-  char error[CURL_ERROR_SIZE] = {};
+  TransportLimits limits;
+  // Stable addresses: curl holds pointers to each transfer and its buffer.
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  std::size_t running = 0;
+  // Ended before curl had them (no handle to be had): returned by the next run().
+  std::vector<FinishedDownload> endedAtStart;
 
-  // Runs the transfer set up on `curl` to its end, calling `whileWaiting`
-  // at least every kWaitMilliseconds.
-  CURLcode perform(const std::function<void()>& whileWaiting);
-
-  static constexpr int kWaitMilliseconds = 50;
+  // An idle transfer with its handle set up, or nullptr when none can be made.
+  Transfer* idle();
+  // What the ended transfer came to.
+  [[nodiscard]] DownloadResult resultOf(const Transfer& transfer, CURLcode code) const;
+  // Ends `transfer` and gives it back for the next one.
+  FinishedDownload finish(Transfer& transfer, CURLcode code);
 };
 
 std::string UserAgent() { return std::string("Vostrel/") + VOSTREL_VERSION; }
 
-HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()), m_limits(limits) {
+HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique<Handle>()) {
+  m_handle->limits = limits;
   if (Curl() == nullptr) return;
   m_handle->multi = Curl()->multi_init();
   if (m_handle->multi == nullptr) return;
-  CURL* curl = Curl()->easy_init();
-  if (curl == nullptr) return;
-  m_handle->curl = curl;
+  // Several transfers to one https server share one HTTP/2 connection where
+  // it offers one.
+  Curl()->multi_setopt(m_handle->multi, CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   m_handle->agent = UserAgent();
   m_handle->headers = Curl()->slist_append(m_handle->headers, "Cache-Control: no-cache");
   m_handle->headers = Curl()->slist_append(m_handle->headers, "Pragma: no-cache");
-  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, m_handle->headers);
-  Curl()->easy_setopt(curl, CURLOPT_USERAGENT, m_handle->agent.c_str());
+  m_handle->httpProxy = SystemProxy("http");
+  m_handle->httpsProxy = SystemProxy("https");
+}
+
+HttpTransport::~HttpTransport() {
+  for (const auto& transfer : m_handle->transfers) {
+    if (transfer->busy) Curl()->multi_remove_handle(m_handle->multi, transfer->curl);
+    Curl()->easy_cleanup(transfer->curl);
+  }
+  if (m_handle->headers != nullptr) Curl()->slist_free_all(m_handle->headers);
+  if (m_handle->multi != nullptr) Curl()->multi_cleanup(m_handle->multi);
+}
+
+Transfer* HttpTransport::Handle::idle() {
+  for (const auto& transfer : transfers) {
+    if (!transfer->busy) return transfer.get();
+  }
+  CURL* curl = Curl()->easy_init();
+  if (curl == nullptr) return nullptr;
+  auto& made = *transfers.emplace_back(std::make_unique<Transfer>());
+  made.curl = curl;
+  Curl()->easy_setopt(curl, CURLOPT_PRIVATE, &made);
+  Curl()->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  Curl()->easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
   Curl()->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   Curl()->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   Curl()->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -199,51 +233,98 @@ HttpTransport::HttpTransport(TransportLimits limits) : m_handle(std::make_unique
   Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
   Curl()->easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
   Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  Curl()->easy_setopt(curl, CURLOPT_ERRORBUFFER, m_handle->error);
+  // A transfer that starts while the first connection to an https server is
+  // still being made waits to learn whether it can share it.
+  Curl()->easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
+  Curl()->easy_setopt(curl, CURLOPT_ERRORBUFFER, made.error);
   Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  m_handle->httpProxy = SystemProxy("http");
-  m_handle->httpsProxy = SystemProxy("https");
+  Curl()->easy_setopt(curl, CURLOPT_WRITEDATA, &made);
+  return &made;
 }
 
-HttpTransport::~HttpTransport() {
-  if (m_handle->curl != nullptr) {
-    Curl()->easy_cleanup(m_handle->curl);
-    Curl()->slist_free_all(m_handle->headers);
+void HttpTransport::start(std::size_t id, const std::string& url, AtomicFile& file, std::uint64_t largest) {
+  const auto endNow = [&](DownloadResult result) { m_handle->endedAtStart.push_back({id, std::move(result)}); };
+  Transfer* const transfer = m_handle->multi != nullptr ? m_handle->idle() : nullptr;
+  if (transfer == nullptr) {
+    DownloadResult result;
+    result.outcome = DownloadOutcome::NoInternetAccess;
+    return endNow(std::move(result));
   }
-  if (m_handle->multi != nullptr) Curl()->multi_cleanup(m_handle->multi);
+  CURL* const curl = transfer->curl;
+  largest = std::min<std::uint64_t>(largest, std::numeric_limits<curl_off_t>::max());
+  transfer->id = id;
+  transfer->file = &file;
+  transfer->largest = largest;
+  transfer->status = 0;
+  transfer->refused = false;
+  transfer->tooLarge = false;
+  transfer->problem.clear();
+  transfer->bytes = 0;
+  transfer->error[0] = '\0';
+  Curl()->easy_setopt(curl, CURLOPT_URL, url.c_str());
+  Curl()->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest));
+  const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
+  // None set: libcurl goes back to the environment's.
+  Curl()->easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
+  Curl()->easy_setopt(curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
+  transfer->busy = true;
+  if (Curl()->multi_add_handle(m_handle->multi, curl) != CURLM_OK) {
+    transfer->busy = false;
+    return endNow(m_handle->resultOf(*transfer, CURLE_FAILED_INIT));
+  }
+  ++m_handle->running;
 }
 
-CURLcode HttpTransport::Handle::perform(const std::function<void()>& whileWaiting) {
-  if (Curl()->multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
-  CURLcode code = CURLE_OK;
-  int running = 1;
-  while (running > 0) {
-    if (Curl()->multi_perform(multi, &running) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
+std::size_t HttpTransport::running() const noexcept { return m_handle->running + m_handle->endedAtStart.size(); }
+
+FinishedDownload HttpTransport::Handle::finish(Transfer& transfer, CURLcode code) {
+  FinishedDownload ended{transfer.id, resultOf(transfer, code)};
+  Curl()->multi_remove_handle(multi, transfer.curl);
+  transfer.busy = false;
+  transfer.file = nullptr;
+  --running;
+  return ended;
+}
+
+std::vector<FinishedDownload> HttpTransport::run() {
+  std::vector<FinishedDownload> ended = std::move(m_handle->endedAtStart);
+  m_handle->endedAtStart.clear();
+  if (m_handle->running == 0) return ended;
+  CURLM* const multi = m_handle->multi;
+  const auto collect = [&] {
+    int left = 0;
+    while (const CURLMsg* message = Curl()->multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      void* owner = nullptr;
+      Curl()->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+      const CURLcode code = message->data.result;  // the message goes with the handle
+      ended.push_back(m_handle->finish(*static_cast<Transfer*>(owner), code));
     }
-    if (running == 0) break;
-    // Short waits, so that the caller (a window's event loop) runs often
-    // while a slow server sends nothing: libcurl's own progress calls slow
-    // down to one a second then, and a window shown meanwhile stayed blank.
-    if (Curl()->multi_poll(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK) {
-      code = CURLE_FAILED_INIT;
-      break;
+  };
+  int active = 0;
+  bool broken = Curl()->multi_perform(multi, &active) != CURLM_OK;
+  collect();
+  // Short waits, so that the caller (a window's event loop) runs often while
+  // a slow server sends nothing: libcurl's own progress calls slow down to
+  // one a second then, and a window shown meanwhile stayed blank.
+  if (!broken && ended.empty() && active > 0) {
+    broken = Curl()->multi_poll(multi, nullptr, 0, kWaitMilliseconds, nullptr) != CURLM_OK ||
+             Curl()->multi_perform(multi, &active) != CURLM_OK;
+    collect();
+  }
+  if (broken) {
+    // The library itself failed: no transfer can go on.
+    for (const auto& transfer : m_handle->transfers) {
+      if (transfer->busy) ended.push_back(m_handle->finish(*transfer, CURLE_FAILED_INIT));
     }
-    if (whileWaiting) whileWaiting();
   }
-  int left = 0;
-  while (const CURLMsg* message = Curl()->multi_info_read(multi, &left)) {
-    if (message->msg == CURLMSG_DONE && message->easy_handle == curl) code = message->data.result;
-  }
-  Curl()->multi_remove_handle(multi, curl);
-  return code;
+  return ended;
 }
 
 DownloadResult HttpTransport::download(const std::string& url, const std::filesystem::path& target,
                                        std::uint64_t largest) {
   AtomicFile file;
-  if (m_handle->curl != nullptr) {
+  if (m_handle->multi != nullptr) {
     if (std::string problem = file.open(target); !problem.empty()) {
       DownloadResult failed;
       failed.outcome = DownloadOutcome::WriteFailed;
@@ -261,28 +342,17 @@ DownloadResult HttpTransport::download(const std::string& url, const std::filesy
 }
 
 DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file, std::uint64_t largest) {
-  DownloadResult result;
-  if (m_handle->curl == nullptr) {
-    result.outcome = DownloadOutcome::NoInternetAccess;
-    return result;
+  start(0, url, file, largest);
+  for (;;) {
+    std::vector<FinishedDownload> ended = run();
+    if (!ended.empty()) return std::move(ended.front().result);
+    if (whileWaiting) whileWaiting();
   }
-  largest = std::min<std::uint64_t>(largest, std::numeric_limits<curl_off_t>::max());
-  Transfer transfer;
-  transfer.curl = m_handle->curl;
-  transfer.file = &file;
-  transfer.largest = largest;
-  m_handle->error[0] = '\0';
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_URL, url.c_str());
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest));
-  const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
-  // None set: libcurl goes back to the environment's.
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, &transfer);
-  const CURLcode code = m_handle->perform(whileWaiting);
-  Curl()->easy_setopt(m_handle->curl, CURLOPT_WRITEDATA, nullptr);
+}
 
-  Curl()->easy_getinfo(m_handle->curl, CURLINFO_RESPONSE_CODE, &result.status);
+DownloadResult HttpTransport::Handle::resultOf(const Transfer& transfer, CURLcode code) const {
+  DownloadResult result;
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &result.status);
   result.bytes = transfer.bytes;
   if (code != CURLE_OK) {
     result.outcome = OutcomeOf(code, transfer);
@@ -292,21 +362,21 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file,
         break;
       // Worded from the limits alone: libcurl's words would only repeat them.
       case DownloadOutcome::TooSlow:
-        result.slowestBytesPerSecond = m_limits.slowestBytesPerSecond;
-        result.waitedSeconds = m_limits.stalledSeconds;
+        result.slowestBytesPerSecond = limits.slowestBytesPerSecond;
+        result.waitedSeconds = limits.stalledSeconds;
         break;
       case DownloadOutcome::TooLarge:
-        result.largest = largest;
+        result.largest = transfer.largest;
         break;
       case DownloadOutcome::NoAnswer:
         if (code == CURLE_OPERATION_TIMEDOUT) {
-          result.waitedSeconds = m_limits.stalledSeconds;
+          result.waitedSeconds = limits.stalledSeconds;
           break;
         }
         [[fallthrough]];
       default:
         result.problem =
-            m_handle->error[0] != '\0' ? std::string(m_handle->error) : std::string(Curl()->easy_strerror(code));
+            transfer.error[0] != '\0' ? std::string(transfer.error) : std::string(Curl()->easy_strerror(code));
     }
     return result;
   }
@@ -315,7 +385,7 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file,
     return result;
   }
   curl_off_t announced = -1;
-  Curl()->easy_getinfo(m_handle->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
     result.outcome = DownloadOutcome::TransferBroken;
     result.problem = "received " + std::to_string(transfer.bytes) + " of " + std::to_string(announced) + " bytes";

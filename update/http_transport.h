@@ -6,16 +6,28 @@
 // end leaves the target as it was and no temporary file behind. Only http and
 // https are fetched, redirects are followed only to them, every cache is
 // bypassed, proxies come from the environment or the system's settings
-// (system_proxy.h). One transport keeps one connection alive across its
+// (system_proxy.h). One transport keeps its connections alive across its
 // downloads. No server holds a download for ever: one that keeps silent or
 // sends too slowly is given up after the limits below, and a body larger than
 // the caller allows is given up at once.
+//
+// Several downloads run at once with start() and run():
+//
+//   transport.start(id, url, file, largest);      // as many as the caller wants in flight
+//   while (transport.running() > 0)
+//     for (const FinishedDownload& done : transport.run()) ...   // each comes back once
+//
+// Each ends as download() would, with the same outcomes and limits of its
+// own. Transfers to one server share its connections: one each over HTTP/1.1,
+// or streams of one connection where an https server speaks HTTP/2.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vostrel {
 
@@ -68,6 +80,12 @@ struct TransportLimits {
   std::uint64_t largestList = std::uint64_t{64} << 20;   // links.lst or web.lst: far more than a real list
 };
 
+// A transfer started with HttpTransport::start that has ended.
+struct FinishedDownload {
+  std::size_t id = 0;  // the caller's, given to start
+  DownloadResult result;
+};
+
 // The agent text: "Vostrel/<version>".
 [[nodiscard]] std::string UserAgent();
 
@@ -84,19 +102,32 @@ class HttpTransport {
   [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target,
                                         std::uint64_t largest);
   // Fetches `url` into `file`, opened by the caller and left to it to commit
-  // when the result is Ok (and to discard otherwise).
+  // when the result is Ok (and to discard otherwise). Not while transfers
+  // started with start() are running.
   [[nodiscard]] DownloadResult download(const std::string& url, AtomicFile& file, std::uint64_t largest);
 
-  static constexpr std::size_t kPieceSize = 1025;
+  // Starts fetching `url` into `file` beside the transfers already running;
+  // its result comes back from run() under `id`. `file` is opened by the
+  // caller, must stay until then, and is the caller's to commit or discard.
+  void start(std::size_t id, const std::string& url, AtomicFile& file, std::uint64_t largest);
+  // Moves the running transfers on, waiting at most kWaitMilliseconds when
+  // none has ended, and returns those that have.
+  [[nodiscard]] std::vector<FinishedDownload> run();
+  // Transfers started and not yet returned by run().
+  [[nodiscard]] std::size_t running() const noexcept;
 
-  // Called again and again while a download runs (at least every 50 ms, data
-  // or none), so that a window can stay painted and answer its buttons.
+  static constexpr std::size_t kPieceSize = 1025;
+  static constexpr int kWaitMilliseconds = 50;
+
+  // Called again and again while download() runs (at least every
+  // kWaitMilliseconds, data or none), so that a window can stay painted and
+  // answer its buttons.
   std::function<void()> whileWaiting;
 
  private:
   struct Handle;
+
   std::unique_ptr<Handle> m_handle;
-  TransportLimits m_limits;
 };
 
 }  // namespace vostrel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_reader.h"
 #include "platform/utf8_path.h"
@@ -88,6 +89,8 @@ DownloadResult UpdateClient::download(const std::string& url, const fs::path& ta
   return m_transport.download(url, target, m_limits.largestList);
 }
 
+void UpdateClient::setParallel(std::size_t count) noexcept { m_parallel = std::clamp<std::size_t>(count, 1, kMostParallel); }
+
 UpdateSummary UpdateClient::fullUpdate() {
   UpdateSummary summary;
   const fs::path listFile = m_plugins / "links.lst";
@@ -101,25 +104,43 @@ UpdateSummary UpdateClient::fullUpdate() {
   std::error_code ec;
   m_root = fs::canonical(m_plugins, ec);
   if (ec) m_root.clear();
+  m_inFlight.clear();
   m_fetched.clear();
   m_failures.clear();
   m_failuresNotKept = 0;
   m_madeFolders.clear();
+  std::vector<std::pair<std::size_t, std::string>> stored;  // line, name
   const std::size_t total = CountListLines(m_list);
   ListLineReader reader(m_list);
-  std::string_view line;
-  for (std::size_t i = 0; reader.next(line); ++i) {
-    if (beforeLine && !beforeLine(UpdateProgress{i, total, std::string(line)})) {
-      summary.cancelled = true;
+  std::size_t started = 0;  // lines read from the list
+  bool go = tellProgress(started, total);
+  for (;;) {
+    bool changed = false;
+    std::string_view line;
+    while (go && m_inFlight.size() < m_parallel && reader.next(line)) {
+      startLine(started++, line);
+      changed = true;
+    }
+    if (m_inFlight.empty() && (!go || started == total)) {
+      if (changed) (void)tellProgress(started, total);
       break;
     }
-    updateLine(i, line);
-    if (m_fetched.size() == kFilesPerFlush) putInPlace(summary);
+    if (changed && !tellProgress(started, total)) go = false;
+    std::vector<FinishedDownload> finished = m_transport.run();
+    for (FinishedDownload& one : finished) ended(one);
+    if (!finished.empty() && !tellProgress(started, total)) go = false;
+    if (whileFetching) whileFetching();
+    if (m_fetched.size() >= kFilesPerFlush) putInPlace(stored);
   }
-  putInPlace(summary);
+  putInPlace(stored);
+  removeEmptyMadeFolders();
+  summary.cancelled = started < total;
 
-  const auto byLine = [](const Failure& a, const Failure& b) { return a.line < b.line; };
-  std::stable_sort(m_failures.begin(), m_failures.end(), byLine);
+  const auto byLine = [](const auto& a, const auto& b) { return a.first < b.first; };
+  std::stable_sort(stored.begin(), stored.end(), byLine);
+  for (auto& [line, name] : stored) summary.fetched.push_back(std::move(name));
+  std::stable_sort(m_failures.begin(), m_failures.end(),
+                   [](const Failure& a, const Failure& b) { return a.line < b.line; });
   if (m_failures.size() > UpdateSummary::kFailuresKept) {
     m_failuresNotKept += m_failures.size() - UpdateSummary::kFailuresKept;
     m_failures.resize(UpdateSummary::kFailuresKept);
@@ -130,11 +151,19 @@ UpdateSummary UpdateClient::fullUpdate() {
   return summary;
 }
 
+bool UpdateClient::tellProgress(std::size_t started, std::size_t total) const {
+  if (!onProgress) return true;
+  UpdateProgress progress{started - m_inFlight.size(), total, {}};
+  progress.inFlight.reserve(m_inFlight.size());
+  for (const auto& [line, fetching] : m_inFlight) progress.inFlight.push_back(fetching.url);
+  return onProgress(progress);
+}
+
 void UpdateClient::fail(std::size_t index, std::string_view url, std::string reason) {
   m_failures.push_back({index, {std::string(url), std::move(reason)}});
   // Only the first kFailuresKept in list order are kept: those after them go
-  // once twice as many have gathered (a group's late failures may still come
-  // before them).
+  // once twice as many have gathered (failures of files still in flight or
+  // waiting to be put in place may still come before them).
   if (m_failures.size() < 2 * UpdateSummary::kFailuresKept) return;
   std::stable_sort(m_failures.begin(), m_failures.end(),
                    [](const Failure& a, const Failure& b) { return a.line < b.line; });
@@ -142,7 +171,7 @@ void UpdateClient::fail(std::size_t index, std::string_view url, std::string rea
   m_failures.resize(UpdateSummary::kFailuresKept);
 }
 
-void UpdateClient::updateLine(std::size_t index, std::string_view line) {
+void UpdateClient::startLine(std::size_t index, std::string_view line) {
   if (TrimBlanks(line).empty()) return;  // an empty line is allowed, and says nothing
   const std::string url(line);
   if (url.rfind(m_baseUrl, 0) != 0) return fail(index, url, "not under the base URL " + m_baseUrl);
@@ -173,31 +202,44 @@ void UpdateClient::updateLine(std::size_t index, std::string_view line) {
   if (std::string problem = saved->open(m_root / file); !problem.empty()) {
     return fail(index, url, CannotWrite(std::move(problem)));
   }
-  const DownloadResult result = m_transport.download(url, *saved, m_limits.largestFile);
-  if (!result.ok()) return fail(index, url, Describe(result));
-  m_fetched.push_back(
-      {index, url, std::move(saved), local.names[0] + "/" + local.names[1] + "/" + local.names[2]});
+  Fetched& fetching = m_inFlight[index] =
+      Fetched{index, url, std::move(saved), local.names[0] + "/" + local.names[1] + "/" + local.names[2]};
+  m_transport.start(index, fetching.url, *fetching.file, m_limits.largestFile);
 }
 
-void UpdateClient::putInPlace(UpdateSummary& summary) {
-  if (!m_fetched.empty()) {
-    // The bytes of every file reach the disk before any of their names does,
-    // so that a crash leaves each file old or new, never partly written.
-    const std::string unflushed = FlushFileSystem(m_plugins);
-    const Flush flush = unflushed.empty() ? Flush::ByCaller : Flush::Now;
-    for (Fetched& fetched : m_fetched) {
-      if (std::string problem = fetched.file->commit(flush); !problem.empty()) {
-        fail(fetched.line, fetched.url, CannotWrite(std::move(problem)));
-        continue;
-      }
-      summary.fetched.push_back(fetched.name);
-      if (onFetched) onFetched(fetched.name);
+void UpdateClient::ended(FinishedDownload& finished) {
+  const auto found = m_inFlight.find(finished.id);
+  if (found == m_inFlight.end()) return;
+  Fetched fetched = std::move(found->second);
+  m_inFlight.erase(found);
+  // A failed file's temporary copy goes with it.
+  if (!finished.result.ok()) return fail(fetched.line, fetched.url, Describe(finished.result));
+  m_fetched.push_back(std::move(fetched));
+}
+
+void UpdateClient::putInPlace(std::vector<std::pair<std::size_t, std::string>>& stored) {
+  if (m_fetched.empty()) return;
+  std::sort(m_fetched.begin(), m_fetched.end(), [](const Fetched& a, const Fetched& b) { return a.line < b.line; });
+  // The bytes of every file reach the disk before any of their names does,
+  // so that a crash leaves each file old or new, never partly written.
+  const std::string unflushed = FlushFileSystem(m_plugins);
+  const Flush flush = unflushed.empty() ? Flush::ByCaller : Flush::Now;
+  for (Fetched& fetched : m_fetched) {
+    if (std::string problem = fetched.file->commit(flush); !problem.empty()) {
+      fail(fetched.line, fetched.url, CannotWrite(std::move(problem)));
+      continue;
     }
-    m_fetched.clear();
-    if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
+    stored.emplace_back(fetched.line, fetched.name);
+    if (onFetched) onFetched(fetched.name);
   }
-  // No file waits any more: a folder made for lines that all failed is empty
-  // and goes again, the deepest first. One that holds anything stays.
+  m_fetched.clear();
+  if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
+}
+
+void UpdateClient::removeEmptyMadeFolders() {
+  // No file is in flight or waits any more: a folder made for lines that all
+  // failed is empty and goes again, the deepest first. One that holds
+  // anything stays.
   for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) {
     std::error_code ec;
     fs::remove(*folder, ec);

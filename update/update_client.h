@@ -17,13 +17,16 @@
 // on. The Plugins folder itself is never created, and no folder or file, the
 // lists included, is reached through a symbolic link that leads out of it.
 //
-// Files are put in place in groups, with one flush of the disk before and
-// after each group instead of two per file; a file is announced (onFetched,
-// UpdateSummary::fetched) once it is in place.
+// Several files are fetched at once (parallel(), kDefaultParallel unless
+// set): a line is started when a transfer ends, in list order. Files are put
+// in place in groups, with one flush of the disk before and after each group
+// instead of two per file; within a group in list order. A file is announced
+// (onFetched) once it is in place.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,10 +49,10 @@ struct UpdateFailure {
 struct UpdateSummary {
   bool listFetched = false;
   DownloadResult list;                     // the fetch of links.lst
-  std::vector<std::string> fetched;        // PHONE/REVISION/FILE of each file stored, UTF-8
+  std::vector<std::string> fetched;        // PHONE/REVISION/FILE of each file stored, UTF-8, in list order
   std::vector<UpdateFailure> failures;     // in list order, the first kFailuresKept
   std::size_t failuresNotKept = 0;         // failures after those, counted only
-  bool cancelled = false;
+  bool cancelled = false;                  // lines were left unstarted when asked to stop
 
   // A hostile list of millions of bad lines would otherwise cost memory
   // without end; nobody reads more than this many reasons.
@@ -57,21 +60,33 @@ struct UpdateSummary {
 };
 
 struct UpdateProgress {
-  std::size_t done = 0;   // lines handled so far
-  std::size_t total = 0;  // lines in the list
-  std::string url;        // the line about to be handled
+  std::size_t done = 0;               // lines handled so far: stored, failed or not used
+  std::size_t total = 0;              // lines in the list
+  std::vector<std::string> inFlight;  // the lines being fetched, in list order
 };
 
 class UpdateClient {
  public:
   UpdateClient(std::string baseUrl, std::filesystem::path pluginsFolder, TransportLimits limits = {});
 
-  // Called before each line; returning false stops the update there (every
-  // file stored so far is complete).
-  std::function<bool(const UpdateProgress&)> beforeLine;
+  // Files fetched at once by default: enough to hide most of a far server's
+  // round trips, few enough connections for a small server to bear.
+  static constexpr std::size_t kDefaultParallel = 8;
+  static constexpr std::size_t kMostParallel = 32;
+  // How many files are fetched at once, from 1 to kMostParallel (a count
+  // outside is taken as the nearest end).
+  void setParallel(std::size_t count) noexcept;
+  [[nodiscard]] std::size_t parallel() const noexcept { return m_parallel; }
+
+  // Called before the first line and after every change (lines started,
+  // transfers ended). Returning false stops the update: no further line is
+  // started, the files in flight are let finish, and every one that came
+  // whole is put in place.
+  std::function<bool(const UpdateProgress&)> onProgress;
   // Called after each file put in place, with its PHONE/REVISION/FILE.
   std::function<void(const std::string&)> onFetched;
-  // Called again and again while a file downloads (HttpTransport::whileWaiting).
+  // Called again and again while files download (at least every
+  // HttpTransport::kWaitMilliseconds).
   std::function<void()> whileFetching;
 
   // Fetches base URL + "links.lst" to Plugins/links.lst, then every file.
@@ -90,7 +105,7 @@ class UpdateClient {
   [[nodiscard]] std::vector<std::string> links() const;
 
  private:
-  // A file fetched completely, waiting to be put in place.
+  // A file being fetched, or fetched completely and waiting to be put in place.
   struct Fetched {
     std::size_t line = 0;
     std::string url;
@@ -102,9 +117,14 @@ class UpdateClient {
     UpdateFailure failure;
   };
 
-  void updateLine(std::size_t index, std::string_view line);
+  // Checks a line and starts its transfer, or reports why not.
+  void startLine(std::size_t index, std::string_view line);
+  void ended(FinishedDownload& finished);
   void fail(std::size_t index, std::string_view url, std::string reason);
-  void putInPlace(UpdateSummary& summary);
+  // Answers onProgress with where the update stands.
+  [[nodiscard]] bool tellProgress(std::size_t started, std::size_t total) const;
+  void putInPlace(std::vector<std::pair<std::size_t, std::string>>& stored);
+  void removeEmptyMadeFolders();
   // Why `target` may not be written, or empty text.
   [[nodiscard]] std::string refusedTarget(const std::filesystem::path& target) const;
 
@@ -115,11 +135,13 @@ class UpdateClient {
   std::filesystem::path m_root;  // m_plugins with its links resolved, during a full update
   TransportLimits m_limits;
   HttpTransport m_transport;
+  std::size_t m_parallel = kDefaultParallel;
   std::string m_list;  // the bytes of links.lst
+  std::map<std::size_t, Fetched> m_inFlight;  // by line
   std::vector<Fetched> m_fetched;
   std::vector<Failure> m_failures;
   std::size_t m_failuresNotKept = 0;
-  std::vector<std::filesystem::path> m_madeFolders;  // in the order made, until their files are in place
+  std::vector<std::filesystem::path> m_madeFolders;  // in the order made, until the update ends
 };
 
 }  // namespace vostrel

@@ -716,12 +716,20 @@ TEST(CliUpdate, PublishedTreeServedAndFetched) {
   EXPECT_EQ(published.out, Lines({"K750/R1/clock.vrx", "K750/R1/Часы.vrx", "W800/R2/menu.vrx"}));
 
   const std::string plugins = folder.makeFolder("Plugins").string();
-  const auto fetched = RunCli({"update", "--base-url", base, "--plugins", plugins});
-  EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
-  EXPECT_EQ(fetched.out, published.out);
-  EXPECT_EQ(fetched.err, "");
-  std::filesystem::remove(folder / "Plugins/links.lst");
-  EXPECT_EQ(test::FilesUnder(plugins), test::FilesUnder(folder / "tree"));
+  // One file at a time or many: the same files, printed in the list's order.
+  for (const std::vector<std::string>& parallel : {std::vector<std::string>{}, {"--parallel", "1"}, {"--parallel", "32"}}) {
+    SCOPED_TRACE(testing::PrintToString(parallel));
+    std::filesystem::remove_all(plugins);
+    std::filesystem::create_directory(plugins);
+    std::vector<std::string> args = {"update", "--base-url", base, "--plugins", plugins};
+    args.insert(args.end(), parallel.begin(), parallel.end());
+    const auto fetched = RunCli(args);
+    EXPECT_EQ(fetched.exitCode, 0) << fetched.err;
+    EXPECT_EQ(fetched.out, published.out);
+    EXPECT_EQ(fetched.err, "");
+    std::filesystem::remove(folder / "Plugins/links.lst");
+    EXPECT_EQ(test::FilesUnder(plugins), test::FilesUnder(folder / "tree"));
+  }
 
   // One plugin gone from the server: the rest is fetched, the old copy stays.
   std::filesystem::remove(folder / "served/vostrel/plugins/K750/R1/clock.vrx");
@@ -746,6 +754,11 @@ TEST(CliUpdate, NothingReachableAndBadCommandLinesExitTwo) {
       {{"update", "--plugins", (folder / "none").string()}, "no plugin folder"},
       {{"update", "--base-url"}, "--base-url needs a URL"},
       {{"update", "extra"}, "unknown argument extra"},
+      {{"update", "--parallel"}, "--parallel needs a count"},
+      {{"update", "--parallel", "0"}, "--parallel needs a count from 1 to 32, not 0"},
+      {{"update", "--parallel", "33"}, "--parallel needs a count from 1 to 32, not 33"},
+      {{"update", "--parallel", "8x"}, "--parallel needs a count from 1 to 32, not 8x"},
+      {{"update", "--parallel", "-1"}, "--parallel needs a count from 1 to 32, not -1"},
       {{"publish", plugins, "http://h/"}, "publish needs"},
       {{"publish", (folder / "none").string(), "http://h/", (folder / "out").string()}, "no plugin folder"},
   };

@@ -2,6 +2,7 @@
 // a real HTTP server on 127.0.0.1.
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/gui/program.h"
@@ -250,6 +252,7 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
 
 // The progress window keeps one width whatever the URL; a URL too long for
 // it loses its middle, so that the server and the file name stay readable.
+// Under the count, each file in flight has a line.
 TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) {
   const std::string longName = "K750/R1/" + std::string(180, 'x') + "_end.vrx";
   const std::vector<std::string> files = {"K750/R1/a.vrx", longName, "W800/R2/b.vrx", "K750/R1/" + std::string(60, 'y') + ".vrx"};
@@ -275,45 +278,70 @@ TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) 
   w.menuEntry(9)->trigger();
   poll.stop();
 
-  ASSERT_GE(seen.size(), files.size());
-  int steps = 0;
+  ASSERT_FALSE(seen.empty());
+  std::set<std::string> named;
   for (const Seen& s : seen) {
     SCOPED_TRACE(s.text.toStdString());
     EXPECT_EQ(s.width, seen.front().width) << "one width for every URL";
-    const QStringList lines = s.text.split(QLatin1Char('\n'));
-    if (lines.size() != 2) continue;  // before the list: links.lst
-    ++steps;
-    const std::size_t done = lines[0].section(QLatin1Char(' '), 0, 0).toULong();
-    ASSERT_LT(done, files.size());
-    const QString url = QString::fromStdString(base + files[done]);
-    const QString shown = lines[1];
-    EXPECT_LE(QFontMetrics(s.font).horizontalAdvance(shown), s.labelWidth);
-    if (files[done].size() < 30) {
-      EXPECT_EQ(shown, url) << "a short URL is shown whole";
-    } else {
+    QStringList lines = s.text.split(QLatin1Char('\n'));
+    if (lines.size() == 1 && lines[0].endsWith(QStringLiteral("links.lst"))) continue;  // before the list
+    const QString count = lines.takeFirst();
+    EXPECT_TRUE(count.endsWith(QStringLiteral(" / %1").arg(files.size()))) << count.toStdString();
+    EXPECT_LE(lines.size(), static_cast<qsizetype>(UpdateClient::kDefaultParallel));
+    for (const QString& shown : lines) {
+      EXPECT_LE(QFontMetrics(s.font).horizontalAdvance(shown), s.labelWidth);
       const qsizetype cut = shown.indexOf(QChar(0x2026));
-      ASSERT_GT(cut, 0) << "a long URL loses its middle";
-      EXPECT_TRUE(url.startsWith(shown.left(cut))) << shown.toStdString();
-      EXPECT_TRUE(url.endsWith(shown.mid(cut + 1))) << shown.toStdString();
-      EXPECT_TRUE(shown.startsWith(QString::fromStdString(base.substr(0, 22)))) << "the server stays readable";
-      EXPECT_TRUE(shown.endsWith(QStringLiteral(".vrx"))) << "the file's end stays readable";
+      bool found = false;
+      for (const std::string& file : files) {
+        const QString url = QString::fromStdString(base + file);
+        if (file.size() < 30 ? shown == url
+                             : cut > 0 && url.startsWith(shown.left(cut)) && url.endsWith(shown.mid(cut + 1))) {
+          found = true;
+          named.insert(file);
+          EXPECT_EQ(cut > 0, file.size() >= 30) << "a short URL is shown whole, a long one loses its middle";
+        }
+      }
+      EXPECT_TRUE(found) << shown.toStdString();
+      if (cut > 0) {
+        EXPECT_TRUE(shown.startsWith(QString::fromStdString(base.substr(0, 22)))) << "the server stays readable";
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(".vrx"))) << "the file's end stays readable";
+      }
     }
   }
-  EXPECT_EQ(steps, static_cast<int>(files.size()));
+  EXPECT_EQ(named, std::set<std::string>(files.begin(), files.end())) << "each file named while in flight";
+  EXPECT_TRUE(seen.back().text.startsWith(QStringLiteral("%1 / %1").arg(files.size()))) << "all done at the end";
 }
 
-// "Прервать" while a slow file is still coming: the window stays on screen,
-// with the file it waits for, until that file has ended; then the update stops.
-TEST_F(ServerPluginListTest, CancelKeepsTheProgressShownUntilTheCurrentFileHasCome) {
-  const std::vector<std::string> files = {"K750/R1/_slow_a.vrx", "K750/R1/b.vrx"};
+// "Прервать" while files are in flight: no other file starts, the window
+// stays on screen until those in flight have come, and every file that came
+// is kept and counted.
+TEST_F(ServerPluginListTest, CancelLetsTheFilesInFlightEndAndStartsNoOther) {
+  const std::size_t inFlight = UpdateClient::kDefaultParallel;
+  std::vector<std::string> before, slow, after;
+  for (std::size_t i = 0; i < inFlight; ++i) {
+    before.push_back("K750/R1/a" + std::to_string(i) + ".vrx");
+    slow.push_back("K750/R1/_slow" + std::to_string(i) + ".vrx");  // 5 s between its first bytes and the rest
+  }
+  for (int i = 0; i < 4; ++i) after.push_back("W800/R2/b" + std::to_string(i) + ".vrx");
+  std::vector<std::string> files = before;
+  files.insert(files.end(), slow.begin(), slow.end());
+  files.insert(files.end(), after.begin(), after.end());
   serve(files);
   MainWindow& w = windowFor(base);
-  const QString slowLine = QString::fromStdString("0 / 2\n" + base + files[0]);
+  const auto onlySlowInFlight = [&](const QString& text) {
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.size() != static_cast<qsizetype>(inFlight) + 1) return false;
+    for (std::size_t i = 0; i < inFlight; ++i) {
+      if (lines[static_cast<qsizetype>(i) + 1] != QString::fromStdString(base + slow[i])) return false;
+    }
+    return true;
+  };
   bool clicked = false;
-  QElapsedTimer sinceSlowLine;
+  QElapsedTimer sinceSlow;
   struct Seen {
     bool visible;
     QString text;
+    bool cancelEnabled;
   };
   std::vector<Seen> afterClick;
   QTimer poll;
@@ -321,13 +349,13 @@ TEST_F(ServerPluginListTest, CancelKeepsTheProgressShownUntilTheCurrentFileHasCo
     auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
     if (progress == nullptr) return;
     const QString text = progress->findChild<QLabel*>()->text();
+    auto* cancel = progress->findChild<QPushButton*>();
     if (clicked) {
-      afterClick.push_back({progress->isVisible(), text});
-    } else if (progress->isVisible() && text == slowLine && !sinceSlowLine.isValid()) {
-      sinceSlowLine.start();
-    } else if (sinceSlowLine.isValid() && sinceSlowLine.elapsed() > 500) {
-      // Well inside the file's five seconds: the download has begun.
-      auto* cancel = progress->findChild<QPushButton*>();
+      afterClick.push_back({progress->isVisible(), text, cancel->isEnabled()});
+    } else if (progress->isVisible() && onlySlowInFlight(text) && !sinceSlow.isValid()) {
+      sinceSlow.start();
+    } else if (sinceSlow.isValid() && sinceSlow.elapsed() > 500) {
+      // Well inside the slow files' five seconds: they have begun.
       ASSERT_NE(cancel, nullptr);
       EXPECT_EQ(cancel->text(), QStringLiteral("Прервать"));
       cancel->click();
@@ -339,42 +367,27 @@ TEST_F(ServerPluginListTest, CancelKeepsTheProgressShownUntilTheCurrentFileHasCo
   poll.stop();
 
   ASSERT_TRUE(clicked);
-  ASSERT_FALSE(afterClick.empty()) << "the slow file was still coming";
+  ASSERT_FALSE(afterClick.empty()) << "the slow files were still coming";
   for (const Seen& s : afterClick) {
+    SCOPED_TRACE(s.text.toStdString());
     EXPECT_TRUE(s.visible);
-    EXPECT_EQ(s.text, slowLine);
+    EXPECT_FALSE(s.cancelEnabled);
+    for (const std::string& file : after) EXPECT_FALSE(s.text.contains(QString::fromStdString(file))) << "started after the cancel";
   }
-  EXPECT_EQ(notices(), (Notices{{"Update Info", "Загрузка прервана. Загружено файлов: 1"}, {"Update Info", kRestart}}));
-  EXPECT_FALSE(QFile::exists(program.path(QStringLiteral("Plugins/K750/R1/b.vrx"))));
-}
-
-TEST_F(ServerPluginListTest, CancellingTheProgressKeepsTheFilesFetchedSoFar) {
-  const std::vector<std::string> files = {"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/c.vrx", "W800/R2/d.vrx"};
-  serve(files);
-  MainWindow& w = windowFor(base);
-  // The dialog is pumped between files; cancel once two are done.
-  QTimer poll;
-  std::vector<QString> labels;
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
-    if (progress == nullptr || !progress->isVisible()) return;
-    if (labels.empty() || labels.back() != progress->labelText()) labels.push_back(progress->labelText());
-    if (progress->value() == 2) progress->findChild<QPushButton*>()->click();
-  });
-  poll.start(0);
-  w.menuEntry(9)->trigger();
-  poll.stop();
-
-  EXPECT_EQ(notices(), (Notices{{"Update Info", "Загрузка прервана. Загружено файлов: 2"}, {"Update Info", kRestart}}));
-  ASSERT_GE(labels.size(), 2U);
-  EXPECT_EQ(labels.back(), QString::fromStdString("2 / 4\n" + base + files[2]));
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const QString file = QString::fromStdString("Plugins/" + files[i]);
-    EXPECT_EQ(QFile::exists(program.path(file)), i < 2) << files[i];
-    if (i < 2) {
-      EXPECT_EQ(program.read(file), QByteArray::fromStdString("plugin " + files[i]));
-    }
+  const std::size_t kept = before.size() + slow.size();
+  EXPECT_EQ(notices(), (Notices{{"Update Info", QString::fromStdString("Загрузка прервана. Загружено файлов: " +
+                                                                       std::to_string(kept))},
+                                {"Update Info", kRestart}}));
+  for (const std::string& file : before) {
+    EXPECT_EQ(program.read(QString::fromStdString("Plugins/" + file)), QByteArray::fromStdString("plugin " + file));
   }
+  for (const std::string& file : slow) {
+    EXPECT_EQ(program.read(QString::fromStdString("Plugins/" + file)), QByteArray(100, 's')) << "let come whole";
+  }
+  for (const std::string& file : after) {
+    EXPECT_FALSE(QFile::exists(program.path(QString::fromStdString("Plugins/" + file)))) << file;
+  }
+  EXPECT_FALSE(QDir(program.path(QStringLiteral("Plugins/W800"))).exists()) << "no folder for a file not started";
   EXPECT_FALSE(w.isVisible()) << "the restart notice still ends the program";
 }
 

@@ -27,14 +27,20 @@
 
 namespace vostrel::test {
 
+// How the server answers, and for how long it runs.
+struct HttpServerOptions {
+  int delayMilliseconds = 0;  // every answer held back this long, as from a server far away
+  int lifetimeSeconds = 120;  // then the server ends, whether its test has or not
+};
+
 class HttpServer {
  public:
   // Serves the files under `root`; throws when the server does not start.
   // Proxies from the environment are bypassed for it (in this process and
   // the programs it starts).
-  explicit HttpServer(const std::filesystem::path& root) {
+  explicit HttpServer(const std::filesystem::path& root, HttpServerOptions options = {}) {
     BypassProxies();
-    start(root);
+    start(root, options);
   }
   ~HttpServer() { stop(); }
   HttpServer(const HttpServer&) = delete;
@@ -67,7 +73,7 @@ class HttpServer {
     return result;
   }
 
-  void start(const std::filesystem::path& root) {
+  void start(const std::filesystem::path& root, const HttpServerOptions& options) {
     const char* starter = std::getenv("VOSTREL_TEST_SERVER_STARTER");
     if (starter == nullptr) {
       throw std::runtime_error("no test HTTP server starter: run the Windows tests through scripts/test-windows");
@@ -80,9 +86,10 @@ class HttpServer {
     address.sin_family = AF_INET;
     address.sin_port = ::htons(static_cast<u_short>(std::stoi(starter)));
     address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-    const DWORD timeout = 10000;  // ms: the port line
+    const DWORD timeout = 30000;  // ms: the port line; a loaded machine can take 10 s to start Python
     ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    const std::string request = UnixPath(root) + "\t--lifetime\t120\n";
+    const std::string request = UnixPath(root) + "\t--lifetime\t" + std::to_string(options.lifetimeSeconds) +
+                                "\t--delay-ms\t" + std::to_string(options.delayMilliseconds) + "\n";
     std::string line;
     if (m_socket != INVALID_SOCKET &&
         ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
@@ -111,7 +118,11 @@ class HttpServer {
   SOCKET m_socket = INVALID_SOCKET;
   bool m_started = false;
 #else
-  void start(const std::filesystem::path& root) {
+  void start(const std::filesystem::path& root, const HttpServerOptions& options) {
+    // Made before the fork: the child only calls what is safe there.
+    const std::string rootText = root.string();
+    const std::string lifetime = std::to_string(options.lifetimeSeconds);
+    const std::string delay = std::to_string(options.delayMilliseconds);
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
@@ -120,16 +131,15 @@ class HttpServer {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
-      const std::string rootText = root.string();
-      ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", "120",
-              static_cast<char*>(nullptr));
+      ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", lifetime.c_str(),
+              "--delay-ms", delay.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);
     std::string line;
     pollfd wait{out[0], POLLIN, 0};
-    // The port line, within 10 s.
-    while (line.find('\n') == std::string::npos && ::poll(&wait, 1, 10000) > 0) {
+    // The port line, within 30 s: a loaded machine can take 10 s to start Python.
+    while (line.find('\n') == std::string::npos && ::poll(&wait, 1, 30000) > 0) {
       char piece[32];
       const ssize_t got = ::read(out[0], piece, sizeof piece);
       if (got < 0 && errno == EINTR) continue;

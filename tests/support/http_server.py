@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """A small HTTP/1.1 server for the update tests, on 127.0.0.1.
 
-    http_server.py ROOT [--lifetime SECONDS]
+    http_server.py ROOT [--lifetime SECONDS] [--delay-ms MILLISECONDS]
 
 Serves the files under ROOT and prints its port on the first line of stdout.
+Each connection has a thread of its own, so that several requests are served
+at once. --delay-ms holds every answer back that long after its request came,
+as a server far away would.
 A request whose last path piece starts with one of these names gets a
 special answer instead of a file:
 
@@ -22,6 +25,10 @@ special answer instead of a file:
     _huge       announces 1 GiB and sends until the client hangs up
     _silent     reads the request and answers nothing for 60 s
     _hangup     reads the request and closes the connection without an answer
+    _extra      announces 10 bytes, sends 20 and keeps the connection open
+    _peak       the most requests that waited out --delay-ms at one time since
+                the server started or the last _peak, as text (answered at
+                once itself)
 
 A missing file gets 404 with a body. The server ends after --lifetime seconds
 (default 120) so that a test that dies leaves no server behind.
@@ -40,6 +47,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     # Headers and body go out in separate writes: without this each answer on
     # a kept connection waits for the client's delayed acknowledgement.
     disable_nagle_algorithm = True
+    delay = 0.0
+    lock = threading.Lock()
+    waiting = 0
+    peak = 0
 
     def log_message(self, format, *args):
         pass
@@ -76,6 +87,25 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         name = self.path.split("?", 1)[0].rstrip("/").rsplit("/", 1)[-1]
+        if name.startswith("_peak"):
+            with Handler.lock:
+                body = str(Handler.peak).encode("ascii")
+                Handler.peak = 0
+            self.send_body(200, len(body), body)
+            return
+        if self.delay:
+            # Counted while they wait, not while they are answered: a client
+            # may send its next request before this thread returns from the
+            # answer, and that is not two at once.
+            with Handler.lock:
+                Handler.waiting += 1
+                Handler.peak = max(Handler.peak, Handler.waiting)
+            time.sleep(self.delay)
+            with Handler.lock:
+                Handler.waiting -= 1
+        self.answer(name)
+
+    def answer(self, name):
         if name.startswith("_drop"):
             self.send_body(200, 1000, b"d" * 100)
             self.wfile.flush()
@@ -86,6 +116,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         elif name.startswith("_long"):
             self.send_body(200, 10, b"L" * 20)
             self.close_connection = True
+        elif name.startswith("_extra"):
+            self.send_body(200, 10, b"X" * 20)
         elif name.startswith("_ftp"):
             self.redirect("ftp://127.0.0.1/x")
         elif name.startswith("_file"):
@@ -126,6 +158,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
+    # Many clients connecting at once are not turned away.
+    request_queue_size = 128
 
     def handle_error(self, request, client_address):
         # A client that gives up on a hostile answer is what the tests want.
@@ -138,6 +172,8 @@ def main():
     lifetime = 120.0
     if "--lifetime" in sys.argv:
         lifetime = float(sys.argv[sys.argv.index("--lifetime") + 1])
+    if "--delay-ms" in sys.argv:
+        Handler.delay = float(sys.argv[sys.argv.index("--delay-ms") + 1]) / 1000
     os.chdir(root)
     server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)

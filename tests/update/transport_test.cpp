@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/support/http_server.h"
 #include "tests/support/temp_folder.h"
+#include "platform/atomic_file.h"
 #include "update/http_transport.h"
 #include "update/system_proxy.h"
 
@@ -59,6 +63,35 @@ TEST_F(Transport, OnlyACompleteBodyWithStatus200ReplacesTheFile) {
     EXPECT_EQ(test::ReadFile(target), c.after);
     EXPECT_EQ(test::Entries(local / "dir"), std::set<std::string>{"target.vrx"}) << "no temporary file is left";
   }
+
+  // All at once: each comes back once, as it did alone.
+  local.makeFolder("many");
+  std::vector<std::unique_ptr<AtomicFile>> files;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    files.push_back(std::make_unique<AtomicFile>());
+    ASSERT_EQ(files.back()->open(local / "many" / std::to_string(i)), "");
+    transport.start(i, server.url(cases[i].path), *files.back(), kLargest);
+  }
+  EXPECT_EQ(transport.running(), std::size(cases));
+  std::vector<int> ended(std::size(cases), 0);
+  std::set<std::string> stored;
+  while (transport.running() > 0) {
+    for (const FinishedDownload& done : transport.run()) {
+      ASSERT_LT(done.id, std::size(cases));
+      const auto& c = cases[done.id];
+      SCOPED_TRACE(c.path);
+      ++ended[done.id];
+      EXPECT_EQ(done.result.outcome, c.outcome) << Describe(done.result);
+      EXPECT_EQ(done.result.status, c.status);
+      if (!done.result.ok()) continue;
+      EXPECT_EQ(files[done.id]->commit(), "");
+      EXPECT_EQ(test::ReadFile(local / "many" / std::to_string(done.id)), c.after);
+      stored.insert(std::to_string(done.id));
+    }
+  }
+  EXPECT_EQ(ended, std::vector<int>(std::size(cases), 1));
+  files.clear();
+  EXPECT_EQ(test::Entries(local / "many"), stored) << "no temporary file is left";
 }
 
 TEST_F(Transport, FailuresBeforeTheTransferAreValues) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -248,7 +249,7 @@ TEST_F(FullUpdate, TheListsAreNotWrittenThroughALinkOut) {
   EXPECT_TRUE(same.ok()) << "the same folder, spelled otherwise: " << Describe(same);
 }
 
-TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
+TEST_F(FullUpdate, ManyFilesLandEachInPlaceWhenAnnouncedAndAreSummedUpInListOrder) {
   // More files than go to the disk in one group; line 1 cannot be put in place
   // (a folder appears at its name while it waits), line 3 is missing.
   Names lines;
@@ -258,8 +259,10 @@ TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
     if (i != 3) servePlugin(name, "body " + std::to_string(i));
   }
   serveLinks(lines);
-  client.beforeLine = [&](const UpdateProgress& progress) {
-    if (progress.done == 2) fs::create_directories(plugins() / lines[1] / "blocker");
+  bool blocked = false;
+  client.onProgress = [&](const UpdateProgress& progress) {
+    // Lines start in list order: line 1 has been started, and its file waits.
+    if (progress.done >= 2 && !blocked) blocked = fs::create_directories(plugins() / lines[1] / "blocker");
     return true;
   };
   Names announced;
@@ -273,13 +276,139 @@ TEST_F(FullUpdate, ManyFilesLandInListOrderEachInPlaceWhenAnnounced) {
   expected.erase(expected.begin() + 3);
   expected.erase(expected.begin() + 1);
   EXPECT_EQ(summary.fetched, expected);
-  EXPECT_EQ(announced, expected);
+  std::sort(announced.begin(), announced.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(announced, expected) << "each file announced once";
   ASSERT_EQ(summary.failures.size(), 2u);
   EXPECT_EQ(summary.failures[0].url, base + lines[1]);
   EXPECT_NE(summary.failures[0].reason.find("cannot write the file"), std::string::npos) << summary.failures[0].reason;
   EXPECT_EQ(summary.failures[1].url, base + lines[3]);
   EXPECT_EQ(summary.failures[1].reason, "HTTP status 404");
   EXPECT_TRUE(fs::is_directory(plugins() / lines[1] / "blocker"));
+}
+
+// The refusals of a hostile server, with one transfer in flight and with
+// many: the same files stored, the same lines refused for the same reasons,
+// in list order.
+TEST_F(FullUpdate, AHostileServerGetsTheSameRefusalsWithOneOrManyInFlight) {
+  const struct {
+    std::string line;
+    std::string reason;  // a part of it; empty: fetched
+  } lines[] = {
+      {"K750/R1/a.vrx", ""},
+      {"K750/R1/_drop.vrx", "transfer broken"},
+      {"K750/R1/missing.vrx", "HTTP status 404"},
+      {"K750/R1/_extra.vrx", ""},  // bytes past the body on a kept connection
+      {"K750/R1/b.vrx", ""},
+      {"../evil/x.vrx", "the name .."},
+      {"K750/R1/_trickle.vrx", "too slow"},
+      {"K750/%2E%2E/x.vrx", "the name .."},
+      {"K750/R1/_hangup.vrx", "the server did not answer"},
+      {"K750/R1/_ftp.vrx", "only http and https"},
+      {"K750/R1/_huge.vrx", "larger than 100000 bytes"},
+      {"W800/R2/c.vrx", ""},
+      {"K750/R1/_silent.vrx", "the server did not answer"},
+      {"K750/R1/_endless.vrx", "larger than 100000 bytes"},
+      {"K750/R1/_error.vrx", "HTTP status 500"},
+      {"K750/R1/_long.vrx", ""},
+      {"W800/R9/missing.vrx", "HTTP status 404"},
+      {"K750/R1/d.vrx", ""},
+  };
+  Names lineTexts;
+  for (const auto& l : lines) lineTexts.push_back(l.line);
+  serveLinks(lineTexts);
+  for (const char* file : {"K750/R1/a.vrx", "K750/R1/b.vrx", "W800/R2/c.vrx", "K750/R1/d.vrx"}) servePlugin(file, file);
+
+  std::vector<UpdateSummary> summaries;
+  for (const std::size_t parallel : {std::size_t{1}, std::size_t{8}, UpdateClient::kMostParallel}) {
+    SCOPED_TRACE(parallel);
+    fs::remove_all(plugins());
+    local.makeFolder("Plugins");
+    for (const char* old : {"K750/R1/_drop.vrx", "K750/R1/missing.vrx", "K750/R1/_trickle.vrx"}) {
+      local.write(std::string("Plugins/") + old, "old");
+    }
+    client.setParallel(parallel);
+    const UpdateSummary& summary = summaries.emplace_back(run());
+    Names fetched;
+    std::size_t failure = 0;
+    for (const auto& l : lines) {
+      SCOPED_TRACE(l.line);
+      if (l.reason.empty()) {
+        fetched.push_back(l.line);
+        continue;
+      }
+      ASSERT_LT(failure, summary.failures.size());
+      EXPECT_EQ(summary.failures[failure].url, base + l.line);
+      EXPECT_NE(summary.failures[failure].reason.find(l.reason), std::string::npos) << summary.failures[failure].reason;
+      ++failure;
+    }
+    EXPECT_EQ(summary.failures.size(), failure);
+    EXPECT_EQ(summary.fetched, fetched);
+    for (const char* file : {"K750/R1/a.vrx", "K750/R1/b.vrx", "W800/R2/c.vrx", "K750/R1/d.vrx"}) {
+      EXPECT_EQ(test::ReadFile(plugins() / file), file);
+    }
+    EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/_extra.vrx"), std::string(10, 'X'));
+    EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/_long.vrx"), std::string(10, 'L'));
+    for (const char* old : {"K750/R1/_drop.vrx", "K750/R1/missing.vrx", "K750/R1/_trickle.vrx"}) {
+      EXPECT_EQ(test::ReadFile(plugins() / old), "old");
+    }
+    EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"K750", "W800", "links.lst"}));
+    EXPECT_EQ(test::Entries(plugins() / "W800"), std::set<std::string>{"R2"}) << "no folder for a file refused";
+    EXPECT_EQ(test::Entries(plugins() / "K750/R1"),
+              (std::set<std::string>{"a.vrx", "b.vrx", "d.vrx", "_drop.vrx", "_extra.vrx", "_long.vrx", "missing.vrx",
+                                     "_trickle.vrx"}))
+        << "no temporary file left";
+  }
+  for (const UpdateSummary& summary : summaries) {
+    EXPECT_EQ(summary.fetched, summaries.front().fetched);
+    ASSERT_EQ(summary.failures.size(), summaries.front().failures.size());
+    for (std::size_t i = 0; i < summary.failures.size(); ++i) {
+      EXPECT_EQ(summary.failures[i].url, summaries.front().failures[i].url);
+      EXPECT_EQ(summary.failures[i].reason, summaries.front().failures[i].reason);
+    }
+  }
+}
+
+// A server far away answers each request late: the update keeps as many
+// files in flight as it is set to, and no more. The server counts the
+// requests that wait at one time.
+TEST(FullUpdateInFlight, AsManyFilesAsSetAreFetchedAtOnce) {
+  test::TempFolder served;
+  const test::HttpServer server(served.path(), {.delayMilliseconds = 150});
+  const std::string base = server.url("/vostrel/plugins/");
+  std::string list;
+  Names files;
+  for (int i = 0; i < 16; ++i) {
+    const std::string name = "K750/R" + std::to_string(i % 3) + "/p" + std::to_string(i) + ".vrx";
+    served.write("vostrel/plugins/" + name, name);
+    list += base + name + "\r\n";
+    files.push_back(name);
+  }
+  served.write("vostrel/plugins/links.lst", list);
+  HttpTransport transport(kShort);
+  const auto peak = [&] {
+    test::TempFolder answer;
+    EXPECT_TRUE(transport.download(server.url("/_peak"), answer / "peak", 100).ok());
+    return test::ReadFile(answer / "peak");
+  };
+  for (const std::size_t parallel : {std::size_t{1}, std::size_t{3}, UpdateClient::kDefaultParallel}) {
+    SCOPED_TRACE(parallel);
+    test::TempFolder local;
+    UpdateClient client(base, local.makeFolder("Plugins"), kShort);
+    client.setParallel(parallel);
+    std::size_t mostShown = 0;
+    client.onProgress = [&](const UpdateProgress& progress) {
+      mostShown = std::max(mostShown, progress.inFlight.size());
+      return true;
+    };
+    (void)peak();
+    const UpdateSummary summary = client.fullUpdate();
+    EXPECT_EQ(peak(), std::to_string(parallel)) << "requests the server held at once";
+    EXPECT_EQ(summary.fetched, files);
+    EXPECT_TRUE(summary.failures.empty());
+    for (const std::string& file : files) EXPECT_EQ(test::ReadFile(local / "Plugins" / file), file);
+    EXPECT_EQ(mostShown, parallel) << "the files in flight, as the progress names them";
+  }
 }
 
 TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
@@ -341,24 +470,56 @@ TEST_F(FullUpdate, WithoutTheListNothingHappens) {
   EXPECT_FALSE(fs::exists(plugins())) << "the Plugins folder is never made here";
 }
 
-TEST_F(FullUpdate, StopsBetweenFilesWhenAsked) {
-  servePlugin("K750/R1/a.vrx", "A");
-  servePlugin("K750/R1/b.vrx", "B");
-  serveLinks({"K750/R1/a.vrx", "K750/R1/b.vrx"});
-  std::vector<std::size_t> seen;
-  client.beforeLine = [&](const UpdateProgress& progress) {
-    seen.push_back(progress.done);
-    EXPECT_EQ(progress.total, 2u);
-    return progress.done < 1;
+// Asked to stop, the update starts no further file; the files in flight end
+// and are put in place.
+TEST_F(FullUpdate, StopsStartingFilesWhenAsked) {
+  Names lines;
+  for (int i = 0; i < 20; ++i) {
+    lines.push_back("K750/R" + std::to_string(i / 10) + "/p" + std::to_string(i) + ".vrx");
+    servePlugin(lines.back(), "body");
+  }
+  serveLinks(lines);
+  client.setParallel(3);
+  const struct {
+    const char* name;
+    std::size_t answersTrue;  // how many progress calls are answered yes
+    Names fetched;
+  } cases[] = {
+      {"before the first line", 0, {}},
+      {"once the first files are in flight", 1, {lines[0], lines[1], lines[2]}},
   };
-  Names announced;
-  client.onFetched = [&](const std::string& file) { announced.push_back(file); };
-  const UpdateSummary summary = run();
-  EXPECT_TRUE(summary.cancelled);
-  EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(announced, Names{"K750/R1/a.vrx"});
-  EXPECT_EQ(summary.fetched, announced);
-  EXPECT_FALSE(fs::exists(plugins() / "K750/R1/b.vrx"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(plugins() / "K750");
+    std::vector<UpdateProgress> seen;
+    client.onProgress = [&](const UpdateProgress& progress) {
+      seen.push_back(progress);
+      EXPECT_EQ(progress.total, 20u);
+      EXPECT_LE(progress.inFlight.size(), 3u);
+      return seen.size() <= c.answersTrue;
+    };
+    Names announced;
+    client.onFetched = [&](const std::string& file) { announced.push_back(file); };
+    const UpdateSummary summary = run();
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_TRUE(summary.failures.empty());
+    EXPECT_EQ(summary.fetched, c.fetched);
+    EXPECT_EQ(announced, c.fetched);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().done, 0u);
+    EXPECT_TRUE(seen.front().inFlight.empty()) << "asked before anything starts";
+    if (c.answersTrue > 0) {
+      ASSERT_GE(seen.size(), 2u);
+      EXPECT_EQ(seen[1].inFlight, (Names{base + lines[0], base + lines[1], base + lines[2]}));
+    }
+    EXPECT_EQ(seen.back().done, c.fetched.size()) << "the files in flight were let end";
+    EXPECT_TRUE(seen.back().inFlight.empty());
+    for (const std::string& line : lines) {
+      const bool stored = std::find(c.fetched.begin(), c.fetched.end(), line) != c.fetched.end();
+      EXPECT_EQ(fs::exists(plugins() / line), stored) << line;
+    }
+    EXPECT_EQ(fs::exists(plugins() / "K750/R1"), false) << "no folder for a line not started";
+  }
 }
 
 TEST(UpdateBaseUrl, TheEnvironmentOverridesTheBuiltInOne) {

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QStringList>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTreeWidget>
@@ -46,7 +47,7 @@ std::vector<TreeItem> ItemsOf(const QTreeWidgetItem& parent) {
 }
 
 // The full update's progress. Escape and the close box ask to cancel, as
-// the button does, instead of hiding the window while a file is still coming.
+// the button does, instead of hiding the window while files are still coming.
 class UpdateProgressDialog final : public QProgressDialog {
  public:
   using QProgressDialog::QProgressDialog;
@@ -186,9 +187,9 @@ bool ServerPluginList::fullUpdate() {
   label->setObjectName(QStringLiteral("updateProgressText"));
   label->setAlignment(Qt::AlignCenter);
   progress.setLabel(label);
-  // A cancel lets the current file end: the window stays as it is meanwhile,
-  // its button off. (QProgressDialog's own cancel would hide it at once and
-  // show it again for the next file.)
+  // A cancel lets the files in flight end: the window stays as it is
+  // meanwhile, its button off. (QProgressDialog's own cancel would hide it at
+  // once and show it again for the next change.)
   auto* cancel = new QPushButton(Utf8(update_text::kProgressCancel));
   cancel->setObjectName(QStringLiteral("updateProgressCancel"));
   progress.setCancelButton(cancel);
@@ -200,26 +201,32 @@ bool ServerPluginList::fullUpdate() {
     cancel->setEnabled(false);
   });
   progress.show();
-  const auto showText = [&progress, label](const QString& first, const std::string& url) {
-    progress.setLabelText(first + label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
-                                                                 label->contentsRect().width()));
+  // The count, then each URL in flight on a line of its own.
+  const auto showText = [&progress, label](const QString& count, const std::vector<std::string>& urls) {
+    QStringList lines;
+    if (!count.isEmpty()) lines.push_back(count);
+    for (const std::string& url : urls) {
+      lines.push_back(label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
+                                                      label->contentsRect().width()));
+    }
+    progress.setLabelText(lines.join(QLatin1Char('\n')));
   };
-  showText(QString(), m_client.baseUrl() + "links.lst");
+  showText(QString(), {m_client.baseUrl() + "links.lst"});
   QCoreApplication::processEvents();
 
-  m_client.beforeLine = [&](const UpdateProgress& step) {
-    if (cancelled) return false;
-    showText(QStringLiteral("%1 / %2\n").arg(step.done).arg(step.total), step.url);
+  m_client.onProgress = [&](const UpdateProgress& step) {
+    showText(QStringLiteral("%1 / %2").arg(step.done).arg(step.total), step.inFlight);
     progress.setMaximum(static_cast<int>(step.total));
     // Last: a modal dialog serves events in setValue, and paints the label set.
     progress.setValue(static_cast<int>(step.done));
     QCoreApplication::processEvents();
     return !cancelled;
   };
-  // A slow file does not freeze the window; a cancel still waits for its end.
+  // A slow file does not freeze the window; a cancel still waits for the
+  // files in flight.
   m_client.whileFetching = [] { QCoreApplication::processEvents(); };
   const UpdateSummary summary = m_client.fullUpdate();
-  m_client.beforeLine = nullptr;
+  m_client.onProgress = nullptr;
   m_client.whileFetching = nullptr;
   progress.hide();
 

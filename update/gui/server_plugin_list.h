@@ -7,10 +7,11 @@
 // web.lst fetched when it was last closed and fetches a fresh one after every
 // closing, so the first opening of a run shows an empty tree.
 //
-// The full update shows its progress (files done of total, the current file)
-// and can be cancelled after the current file. Its failures are told in one
-// box at the end; then the restart notice follows, and the caller is told
-// that the program is to end. The caller ends it once the call has returned:
+// The full update shows its progress (lines done of total, the URLs of the
+// files in flight) and can be cancelled: no file starts after that, and
+// those in flight are let end. Its failures are told in one box at the end;
+// then the restart notice follows, and the caller is told that the program
+// is to end. The caller ends it once the call has returned:
 // a window closed while a box is still to come would leave the program
 // running without a window.
 
