@@ -14,7 +14,7 @@ namespace vostrel::cli {
 namespace {
 
 // Every command, in the order of the usage text.
-constexpr std::array<const Command*, 6> kCommands = {&kPatch, &kCheck, &kLint, &kList, &kUpdate, &kPublish};
+constexpr std::array<const Command*, 7> kCommands = {&kPatch, &kCheck, &kLint, &kDiff, &kList, &kUpdate, &kPublish};
 
 int Dispatch(const std::vector<std::string>& args, const Context& context) {
   if (args.empty()) return UsageError(context.err, "no command given");

@@ -64,6 +64,7 @@ struct Command {
 extern const Command kPatch;
 extern const Command kCheck;
 extern const Command kLint;
+extern const Command kDiff;
 extern const Command kList;
 extern const Command kUpdate;
 extern const Command kPublish;

@@ -19,9 +19,28 @@ std::vector<std::string> PluginLines(const EditorTexts& texts, bool secondChange
 }
 
 std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
-  std::string bytes = PluginFileUtf8(texts, secondChange);
-  bytes.resize(FileTextToCp1251(bytes.data(), bytes.size()));
+  std::string bytes;
+  for (const std::string& line : PluginLines(texts, secondChange)) AppendPluginLine(bytes, line);
   return bytes;
+}
+
+void AppendPluginLine(std::string& file, std::string_view line) {
+  const std::size_t start = file.size();
+  file.resize(start + line.size());
+  file.resize(start + Utf8ToCp1251(line, file.data() + start));
+  file += "\r\n";
+}
+
+std::string PluginHead(const EditorTexts& texts) {
+  std::vector<std::string> lines = PluginLines(texts, false);
+  lines.resize(1 + kFirstChangeRow);  // "[Plugin]" and the rows that describe the plugin
+  std::string bytes;
+  for (const std::string& line : lines) AppendPluginLine(bytes, line);
+  return bytes;
+}
+
+bool FitsOnOneLine(std::string_view text) noexcept {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 std::string PluginFileUtf8(const EditorTexts& texts, bool secondChange) {

@@ -58,6 +58,8 @@ inline constexpr std::array<EditorRow, 12> kEditorRows{{
     {kSecondChangeRows[2].label.view(), kSecondChangeRows[2].key.view(), true},
 }};
 inline constexpr std::size_t kFirstSecondChangeRow = 9;
+// Rows before this one describe the plugin; the change rows follow.
+inline constexpr std::size_t kFirstChangeRow = 6;
 
 // The texts of the twelve rows, as typed (UTF-8), in row order.
 using EditorTexts = std::array<std::string, kEditorRows.size()>;
@@ -68,6 +70,20 @@ using EditorTexts = std::array<std::string, kEditorRows.size()>;
 
 // The file's bytes.
 [[nodiscard]] std::string PluginFileBytes(const EditorTexts& texts, bool secondChange);
+
+// Appends one line of a plugin file to `file`: `line` (UTF-8) in
+// Windows-1251, then CR LF. Every line the program writes into a plugin file
+// goes through here.
+void AppendPluginLine(std::string& file, std::string_view line);
+
+// The file's bytes up to its first change: "[Plugin]" and the rows before
+// kFirstChangeRow. A plugin with more changes than the editor holds (one made
+// from two images) starts with them.
+[[nodiscard]] std::string PluginHead(const EditorTexts& texts);
+
+// Whether `text` can be a value in a plugin file: no CR, LF or NUL, which
+// would end the value early and start another key.
+[[nodiscard]] bool FitsOnOneLine(std::string_view text) noexcept;
 
 // The same text before its conversion to Windows-1251: a UTF-8 byte-order
 // mark, then the lines as typed, CR LF after each. A plugin reader reads it

@@ -12,8 +12,6 @@ namespace vostrel {
 
 namespace {
 
-constexpr std::uint64_t kLargestFile = 0xFFFFFFFFull;
-
 // The known CID bytes and their texts; the number is the byte in decimal.
 std::optional<std::string> CidText(std::uint8_t cid) {
   switch (cid) {

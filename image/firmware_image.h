@@ -38,6 +38,11 @@ class FirmwareImage {
   static constexpr std::string_view kUnreadableText = "File cannot be read!";
   static constexpr std::string_view kTooLargeText = "File is too large: 4 GiB or more cannot be patched!";
   static constexpr std::size_t kCidOffset = 16;
+  // The largest file doOpen loads: offsets are 32 bits wide, and an image
+  // stays below 4 GiB. A shorter file than kSmallestSize loads as that many
+  // bytes, 00 after its end: the load reads the CID byte there.
+  static constexpr std::uint64_t kLargestFile = 0xFFFFFFFF;
+  static constexpr std::size_t kSmallestSize = kCidOffset;
   // Room reserved past the end of a loaded file. Changes start inside the
   // loaded size and write at most a thousand bytes each, so growth past the end
   // stays in it and never copies the image.
