@@ -1,11 +1,15 @@
 // A full update of 2,000 plugin files from a local HTTP server
-// (tests/support/http_server.py on 127.0.0.1): one kept connection, and one
-// safe save per file.
+// (tests/support/http_server.py on 127.0.0.1), answering at once or 100 ms
+// after each request as a server far away would, with 1, 8 (the default) or
+// 32 files in flight; one safe save per file.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "bench/bench_data.h"
 #include "tests/support/http_server.h"
@@ -17,13 +21,33 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A server with the tree published on it, one per delay, kept for the whole
+// run (starting one costs seconds).
+struct Served {
+  std::unique_ptr<test::HttpServer> server;
+  std::string base;
+  bool published = false;
+};
+
+Served& ServedTree(std::size_t count, int delayMilliseconds) {
+  static std::map<std::pair<std::size_t, int>, Served> served;
+  Served& found = served[{count, delayMilliseconds}];
+  if (found.server) return found;
+  const fs::path root = Workspace() / ("served-" + std::to_string(count) + "-" + std::to_string(delayMilliseconds));
+  fs::create_directories(root);
+  // One file at a time 100 ms away takes minutes a round.
+  found.server = std::make_unique<test::HttpServer>(
+      root, test::HttpServerOptions{.delayMilliseconds = delayMilliseconds, .lifetimeSeconds = 3600});
+  found.base = found.server->url("/vostrel/plugins/");
+  found.published = Publish(PluginTree(count), found.base, root / "vostrel/plugins").problem.empty();
+  return found;
+}
+
+// Arguments: files, the server's delay in ms, files in flight.
 void BM_FullUpdate(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
-  const fs::path served = Workspace() / "served";
-  fs::create_directories(served);
-  const test::HttpServer server(served);
-  const std::string base = server.url("/vostrel/plugins/");
-  if (!Publish(PluginTree(count), base, served / "vostrel/plugins").problem.empty()) {
+  const Served& served = ServedTree(count, static_cast<int>(state.range(1)));
+  if (!served.published) {
     state.SkipWithError("the tree could not be published");
     return;
   }
@@ -33,7 +57,8 @@ void BM_FullUpdate(benchmark::State& state) {
     fs::remove_all(plugins);
     fs::create_directories(plugins);
     state.ResumeTiming();
-    UpdateClient client(base, plugins);
+    UpdateClient client(served.base, plugins);
+    client.setParallel(static_cast<std::size_t>(state.range(2)));
     const UpdateSummary summary = client.fullUpdate();
     if (summary.fetched.size() != count) {
       state.SkipWithError("not every plugin file was fetched");
@@ -42,7 +67,23 @@ void BM_FullUpdate(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(count));
 }
-BENCHMARK(BM_FullUpdate)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FullUpdate)
+    ->ArgNames({"files", "delay_ms", "parallel"})
+    ->Args({2000, 0, 1})
+    ->Args({2000, 0, 8})
+    ->Args({2000, 0, 32})
+    ->Args({2000, 100, 8})
+    ->Args({2000, 100, 32})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+// One file at a time from a server 100 ms away: over 200 s, so one round.
+BENCHMARK(BM_FullUpdate)
+    ->ArgNames({"files", "delay_ms", "parallel"})
+    ->Args({2000, 100, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace vostrel::bench
