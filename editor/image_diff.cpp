@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "editor/plugin_writer.h"
+#include "text/plugin_keys.h"
 #include "platform/atomic_file.h"
 #include "text/hex.h"
 
@@ -215,7 +216,7 @@ void ImageDiff::emit() {
   if (m_result.changes == 0) m_out += PluginHead(DescriptionTexts(m_options));
   const auto index = static_cast<std::int32_t>(m_result.changes);
   const auto line = [this, index](std::size_t key) -> std::string& {
-    m_line.assign(PluginFile::KeyName(PluginFile::kChangeKeys[key], index));
+    m_line.assign(ChangeKeyName(PluginFile::kChangeKeys[key], index).view());
     m_line += '=';
     return m_line;
   };

@@ -83,6 +83,7 @@ struct Transfer {
   bool tooLarge = false;  // the body went past `largest`
   std::string problem;    // a write failure
   std::uint64_t bytes = 0;
+  bool sentAgain = false;  // once, on a new connection (retryOnNewConnection)
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
@@ -184,6 +185,10 @@ struct HttpTransport::Handle {
   [[nodiscard]] DownloadResult resultOf(const Transfer& transfer, CURLcode code) const;
   // Ends `transfer` and gives it back for the next one.
   FinishedDownload finish(Transfer& transfer, CURLcode code);
+  // A kept connection can still hold bytes a server sent past its last body;
+  // the next answer on it then starts with them and reads as no HTTP at all.
+  // Such a request is sent once more, on a new connection: true when it was.
+  bool retryOnNewConnection(Transfer& transfer, CURLcode code);
 };
 
 std::string UserAgent() { return std::string("Vostrel/") + VOSTREL_VERSION; }
@@ -260,7 +265,9 @@ void HttpTransport::start(std::size_t id, const std::string& url, AtomicFile& fi
   transfer->tooLarge = false;
   transfer->problem.clear();
   transfer->bytes = 0;
+  transfer->sentAgain = false;
   transfer->error[0] = '\0';
+  Curl()->easy_setopt(curl, CURLOPT_FRESH_CONNECT, 0L);
   Curl()->easy_setopt(curl, CURLOPT_URL, url.c_str());
   Curl()->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest));
   const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
@@ -286,6 +293,24 @@ FinishedDownload HttpTransport::Handle::finish(Transfer& transfer, CURLcode code
   return ended;
 }
 
+bool HttpTransport::Handle::retryOnNewConnection(Transfer& transfer, CURLcode code) {
+  if (transfer.sentAgain || transfer.bytes != 0 ||
+      (code != CURLE_UNSUPPORTED_PROTOCOL && code != CURLE_WEIRD_SERVER_REPLY)) {
+    return false;
+  }
+  long status = 0;
+  long connects = 0;
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_NUM_CONNECTS, &connects);
+  if (status != 0 || connects != 0) return false;  // a real answer, or already a new connection
+  Curl()->multi_remove_handle(multi, transfer.curl);
+  transfer.sentAgain = true;
+  transfer.error[0] = '\0';
+  Curl()->easy_setopt(transfer.curl, CURLOPT_FRESH_CONNECT, 1L);
+  // Not added again: finish() ends it with the first outcome.
+  return Curl()->multi_add_handle(multi, transfer.curl) == CURLM_OK;
+}
+
 std::vector<FinishedDownload> HttpTransport::run() {
   std::vector<FinishedDownload> ended = std::move(m_handle->endedAtStart);
   m_handle->endedAtStart.clear();
@@ -298,7 +323,8 @@ std::vector<FinishedDownload> HttpTransport::run() {
       void* owner = nullptr;
       Curl()->easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
       const CURLcode code = message->data.result;  // the message goes with the handle
-      ended.push_back(m_handle->finish(*static_cast<Transfer*>(owner), code));
+      Transfer& transfer = *static_cast<Transfer*>(owner);
+      if (!m_handle->retryOnNewConnection(transfer, code)) ended.push_back(m_handle->finish(transfer, code));
     }
   };
   int active = 0;

@@ -13,6 +13,7 @@
 #include "tests/support/process.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
+#include "text/hex.h"
 
 namespace vostrel {
 namespace {
@@ -105,7 +106,7 @@ TEST(CliDiff, PluginsOfGeneratedPairsPatchCheckAndReverse) {
     // SearchData holds (the growth rule); never shorter than where that
     // change starts.
     const std::string reversed = test::ReadFile(back);
-    const std::uint32_t lastOffset = read.change(changes - 1).offset;
+    const std::uint32_t lastOffset = HexToInt(read.changeTexts(changes - 1).offset);
     EXPECT_TRUE(reversed.size() > lastOffset && reversed.size() <= pair.original.size()) << reversed.size();
     EXPECT_TRUE(pair.original.compare(0, reversed.size(), reversed) == 0);
     EXPECT_EQ(pair.original.find_first_not_of('\0', reversed.size()), std::string::npos);

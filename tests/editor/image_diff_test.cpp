@@ -34,8 +34,8 @@ std::vector<Change> ChangesOf(const std::string& pluginBytes) {
   std::vector<Change> changes;
   const std::int32_t count = std::max(plugin.Multi(), 1);
   for (std::int32_t i = 0; i < count; ++i) {
-    const ChangeEntry entry = plugin.change(i);
-    changes.push_back({entry.offset, entry.searchText, entry.replaceText});
+    const PluginFile::ChangeTexts texts = plugin.changeTexts(i);
+    changes.push_back({HexToInt(texts.offset), std::string(texts.search), std::string(texts.replace)});
   }
   return changes;
 }
