@@ -18,8 +18,10 @@ special answer instead of a file:
     _error      status 500 with a body
     _headers    the request's headers as the body, and "Peer: PORT", the
                 client's port (the same port again means a kept connection)
-    _trickle    announces 40 bytes and sends them 2 at a time, 10 times a
-                second (20 bytes/s, 2 s in all)
+    _trickle    announces 1200 bytes and sends them 2 at a time, 10 times a
+                second (20 bytes/s), until the client hangs up (60 s at most):
+                a client under load that checks its speed late still finds
+                the transfer unfinished
     _endless    a chunked body (no length announced) that goes on until the
                 client hangs up (60 s at most)
     _huge       announces 1 GiB and sends until the client hangs up
@@ -130,12 +132,16 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_body(500, 11, b"error page\n")
         elif name.startswith("_trickle"):
             self.send_response(200)
-            self.send_header("Content-Length", "40")
+            self.send_header("Content-Length", "1200")
             self.end_headers()
-            for _ in range(20):
-                self.wfile.write(b"tt")
-                self.wfile.flush()
-                time.sleep(0.1)
+            try:
+                for _ in range(600):
+                    self.wfile.write(b"tt")
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass
+            self.close_connection = True
         elif name.startswith("_endless"):
             self.send_response(200)
             self.send_header("Transfer-Encoding", "chunked")
