@@ -215,16 +215,22 @@ void ImageDiff::take(std::uint64_t from, std::uint64_t to) {
 void ImageDiff::emit() {
   if (m_result.changes == 0) m_out += PluginHead(DescriptionTexts(m_options));
   const auto index = static_cast<std::int32_t>(m_result.changes);
-  const auto line = [this, index](std::size_t key) -> std::string& {
-    m_line.assign(ChangeKeyName(PluginFile::kChangeKeys[key], index).view());
-    m_line += '=';
-    return m_line;
+  // Each line is made where it goes: key name + "=" + value.
+  const auto startLine = [this, index](std::size_t key) {
+    const std::size_t start = m_out.size();
+    m_out += ChangeKeyName(PluginFile::kChangeKeys[key], index).view();
+    m_out += '=';
+    return start;
   };
-  AppendPluginLine(m_out, line(0) += IntToHex(static_cast<std::uint32_t>(m_start), 8));
-  AppendHex(line(1), m_search.data(), m_search.size());
-  AppendPluginLine(m_out, m_line);
-  AppendHex(line(2), m_replace.data(), m_replace.size());
-  AppendPluginLine(m_out, m_line);
+  std::size_t start = startLine(0);
+  m_out += IntToHex(static_cast<std::uint32_t>(m_start), 8);
+  EndPluginLine(m_out, start);
+  start = startLine(1);
+  AppendHex(m_out, m_search.data(), m_search.size());
+  EndPluginLine(m_out, start);
+  start = startLine(2);
+  AppendHex(m_out, m_replace.data(), m_replace.size());
+  EndPluginLine(m_out, start);
   ++m_result.changes;
   m_pending = false;
   if (m_result.pluginBytes + m_out.size() > m_options.largestPlugin) {
@@ -240,7 +246,7 @@ void ImageDiff::finish() {
     m_result.status = DiffStatus::Identical;
     return;
   }
-  if (m_result.changes >= 2) AppendPluginLine(m_out, "Multi=" + std::to_string(m_result.changes));
+  if (m_result.changes >= 2) AppendPluginLine(m_out, std::string(kMultiKey.name) + "=" + std::to_string(m_result.changes));
   if (m_result.pluginBytes + m_out.size() > m_options.largestPlugin) {
     fail(DiffStatus::PluginTooLarge, DiffFile::Patched);
   } else if (!m_original.unchanged()) {

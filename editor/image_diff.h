@@ -144,8 +144,7 @@ class ImageDiff {
   std::vector<std::uint8_t> m_search;
   std::vector<std::uint8_t> m_replace;
 
-  std::string m_out;   // the piece being made
-  std::string m_line;  // one line, reused
+  std::string m_out;  // the piece being made
   bool m_done = false;
 };
 

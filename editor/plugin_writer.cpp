@@ -26,8 +26,17 @@ std::string PluginFileBytes(const EditorTexts& texts, bool secondChange) {
 
 void AppendPluginLine(std::string& file, std::string_view line) {
   const std::size_t start = file.size();
-  file.resize(start + line.size());
-  file.resize(start + Utf8ToCp1251(line, file.data() + start));
+  file += line;
+  EndPluginLine(file, start);
+}
+
+void EndPluginLine(std::string& file, std::size_t lineStart) {
+  // ASCII, as every line of a change is, stands as it is in Windows-1251: a
+  // plugin of a hundred thousand changes is written without converting them.
+  const std::string_view line = std::string_view(file).substr(lineStart);
+  unsigned char high = 0;
+  for (const char c : line) high |= static_cast<unsigned char>(c);
+  if (high >= 0x80) file.resize(lineStart + Utf8ToCp1251(line, file.data() + lineStart));
   file += "\r\n";
 }
 

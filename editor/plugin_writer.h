@@ -73,8 +73,11 @@ using EditorTexts = std::array<std::string, kEditorRows.size()>;
 
 // Appends one line of a plugin file to `file`: `line` (UTF-8) in
 // Windows-1251, then CR LF. Every line the program writes into a plugin file
-// goes through here.
+// goes through here or EndPluginLine.
 void AppendPluginLine(std::string& file, std::string_view line);
+// The same for a line the caller has appended to `file` from `lineStart` on
+// (UTF-8): converted where it stands, then CR LF.
+void EndPluginLine(std::string& file, std::size_t lineStart);
 
 // The file's bytes up to its first change: "[Plugin]" and the rows before
 // kFirstChangeRow. A plugin with more changes than the editor holds (one made

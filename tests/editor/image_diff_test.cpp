@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -311,6 +312,18 @@ TEST_F(ImageDiffTest, RefusalsWriteNothing) {
   EXPECT_EQ(WriteDiffPlugin(a, shorter, {}, target).patchedSize, 0xFFu);
   const DiffResult missing = WriteDiffPlugin(folder / "in/none.bin", a, {}, target);
   EXPECT_EQ(missing.read, ReadStatus::NotFound);
+
+  // An image that changes after it was opened: the plugin made of it is not saved.
+  {
+    const fs::path moving = folder.write("in/moving.bin", Flipped(image, 0x30, 1));
+    ImageDiff diff(a, moving, {});
+    test::WriteFile(moving, Flipped(image, 0x31, 1));
+    fs::last_write_time(moving, fs::last_write_time(moving) + std::chrono::hours(1));
+    while (!diff.next().empty()) {
+    }
+    EXPECT_EQ(diff.result().status, DiffStatus::Changed);
+    EXPECT_EQ(diff.result().file, DiffFile::Patched);
+  }
 
   // A target that cannot be written is refused before the images are read.
   const DiffResult toFolder = WriteDiffPlugin(a, changed, {}, folder / "out");
