@@ -60,10 +60,8 @@ die() { echo "cli-vs-cp.sh: $*" >&2; exit 2; }
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
 
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "-n needs a positive number"
-for n in $changes; do
-  [[ "$n" =~ ^[1-9][0-9]*$ && "$n" -le 1000000 ]] || die "--changes needs numbers from 1 to 1000000"
-done
+# shellcheck disable=SC2086 # one count per word
+check_counts "$runs" 1000000 $changes
 require_tools python3 cp sync xxd xdelta3 /usr/bin/time
 if [[ $with_bsdiff == 1 ]]; then
   command -v bsdiff >/dev/null && command -v bspatch >/dev/null || die "bsdiff/bspatch are missing (scripts/install-deps installs them)"

@@ -10,6 +10,17 @@ require_tools() {
   done
 }
 
+# check_counts RUNS LARGEST COUNT...: dies unless RUNS (-n) is a positive
+# number and every COUNT (--changes) a number from 1 to LARGEST.
+check_counts() {
+  local runs="$1" largest="$2" n
+  shift 2
+  [[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "-n needs a positive number"
+  for n in "$@"; do
+    [[ "$n" =~ ^[1-9][0-9]*$ && "$n" -le "$largest" ]] || die "--changes needs numbers from 1 to $largest"
+  done
+}
+
 # resolve_cli [PATH]: prints the absolute path of PATH, or without one of
 # build/release/bin/vostrel-cli, which the release preset builds when missing.
 resolve_cli() {

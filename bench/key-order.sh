@@ -38,8 +38,7 @@ die() { echo "key-order.sh: $*" >&2; exit 2; }
 # shellcheck source=bench/common.sh
 source "$repo/bench/common.sh"
 
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || die "-n needs a positive number"
-[[ "$changes" =~ ^[1-9][0-9]*$ && "$changes" -le 4000000 ]] || die "--changes needs a number from 1 to 4000000"
+check_counts "$runs" 4000000 "$changes"
 require_tools python3 /usr/bin/time
 
 cli="$(resolve_cli "$cli")"
