@@ -315,6 +315,12 @@ void MainWindow::patch() {
   m_saveButton->setEnabled(true);
 }
 
+void MainWindow::takeOff() {
+  m_patcher.takeOff(m_picker->tickedPaths());
+  m_logModel->flush();
+  m_saveButton->setEnabled(true);
+}
+
 QString MainWindow::suggestedSaveName() const {
   return QLatin1String("Main_") + m_picker->selectedPhone() + QLatin1Char('_') + m_picker->selectedRevision() +
          QLatin1String("_patched.bin");

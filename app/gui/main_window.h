@@ -3,8 +3,8 @@
 // firmware image and the message log inside a Patcher, with the patch run)
 // and the plugin catalogue, and shows them: the chosen file and its
 // CID, the phone list, the revision tabs with the plugin table, the message
-// log and the three command buttons, with the menu and the hotkeys O, P, S, Q
-// and H reaching every command.
+// log and the three command buttons, with the menu and the hotkeys O, P, S, Q,
+// H and R reaching every command.
 //
 // Modal questions go through Dialogs. The hex viewer, the plugin editor, the
 // server plugin list and the About box are created here, hidden; the splash
@@ -112,6 +112,8 @@ class MainWindow final : public QMainWindow {
   void showHexViewer();
   void fileChosen(const QString& path);
   void patch();
+  // Takes the ticked plugins off, as vostrel-cli patch --reverse does.
+  void takeOff();
   void save();
   void exit();
   void showServerPluginList();

@@ -8,6 +8,7 @@
 //   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
+//   takeoff          take the ticked plugins off ("Снять патч")
 //   save=FILE        save the patched image as FILE (the save dialog is
 //                    answered with FILE; a file already there is removed first)
 //   block=TEXT       double-click the first log line that starts with TEXT
@@ -113,7 +114,7 @@ class ToolDialogs final : public Dialogs {
 // What RunStep knows; checked before the window is built.
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
-                             QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
+                             QStringLiteral("takeoff"), QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
                              QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
                              QStringLiteral("splashshot"), QStringLiteral("quit")};
@@ -181,6 +182,8 @@ bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
     table->setCurrentItem(item);
   } else if (name == QLatin1String("patch")) {
     window.patch();
+  } else if (name == QLatin1String("takeoff")) {
+    window.takeOff();
   } else if (name == QLatin1String("save")) {
     const QString file = QFileInfo(value).absoluteFilePath();
     if (QFileInfo::exists(file) && !QFile::remove(file)) return Fail(QStringLiteral("cannot remove ") + file);
