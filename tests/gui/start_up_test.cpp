@@ -138,7 +138,8 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
       {9, QStringLiteral("Загрузить доступные..."), true, true},
       {10, QStringLiteral("Помощь"), true, false},
       {11, QStringLiteral("Помощь"), true, true},
-      {12, QStringLiteral("О программе"), true, true},
+      {12, QStringLiteral("Плагин из двух прошивок..."), true, true},
+      {13, QStringLiteral("О программе"), true, true},
   };
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.index);
@@ -165,7 +166,7 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
   // Three menus, each holding the entries up to the next one.
   const QList<QAction*> top = w.menuBar()->actions();
   ASSERT_EQ(top.size(), 3);
-  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6}, {8, 9}, {11, 12}};
+  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6}, {8, 9}, {11, 12, 13}};
   for (std::size_t m = 0; m < children.size(); ++m) {
     SCOPED_TRACE(m);
     ASSERT_NE(top[static_cast<qsizetype>(m)]->menu(), nullptr);
@@ -211,7 +212,7 @@ TEST_F(StartUpTest, AboutEntryShowsTheAboutBoxModallyWithTheLoginReadAtStart) {
       text = about.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
       about.close();
     });
-    w.menuEntry(12)->trigger();
+    w.menuEntry(13)->trigger();
     EXPECT_EQ(shown, &about);
     EXPECT_EQ(about.parentWidget(), &w);
     EXPECT_EQ(text, greeting);

@@ -91,8 +91,9 @@ class ToolDialogs final : public Dialogs {
   void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override {
     m_dialogs.showMessage(text, caption, icon);
   }
-  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override {
-    return m_dialogs.chooseFileToOpen(title, proposedName);
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter,
+                                          const QString& proposedName) override {
+    return m_dialogs.chooseFileToOpen(title, filter, proposedName);
   }
   std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
                                           const QString& proposedName) override {
