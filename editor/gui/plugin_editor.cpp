@@ -297,7 +297,7 @@ void PluginEditor::showPlugin(const OpenedPlugin& plugin, const QString& saveNam
     const QString text = Utf8(plugin.texts[row]);
     m_fields[row]->setText(text);
     if (kEditorRows[row].hex) {
-      m_fields[row]->setReadOnly(kept);
+      m_fields[row]->setEnabled(!kept);
       m_lastGood[row] = kept || text.isEmpty() ? HexFieldText{}
                                                : HexFieldText{plugin.texts[row], CharacterCaret(text, text.size())};
     }

@@ -8,7 +8,7 @@
 //
 // A plugin whose changes the fields cannot hold (more than two of them, or
 // texts that are not hex) keeps them: the change fields then show where it
-// starts and cannot be edited, the check box is disabled, and a save writes
+// starts, disabled with the check box, and a save writes
 // the description fields followed by the kept changes. Opening a plugin the
 // fields hold ends that.
 //

@@ -3,7 +3,6 @@
 // the dialogs answered from a script and the saved plugins applied by the
 // patch run.
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -19,6 +18,7 @@
 #include "editor/image_diff.h"
 #include "tests/gui/window_test.h"
 #include "tests/support/recording_boxes.h"
+#include "tests/support/sparse_file.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 
@@ -158,7 +158,7 @@ TEST_F(PluginEditorOpenTest, AHandWrittenPluginFillsTheFields) {
                                            QStringLiteral("80"), QStringLiteral("33"), QStringLiteral("0D")}));
   EXPECT_TRUE(editor.multi());
   EXPECT_TRUE(controls.multiBox()->isEnabled());
-  EXPECT_FALSE(controls.field(7)->isReadOnly());
+  EXPECT_TRUE(controls.field(7)->isEnabled());
   EXPECT_TRUE(dialogs.callsOf(DialogCall::Kind::Message).empty());
 
   // The hex rule starts from the texts shown: a refused key brings them back.
@@ -169,8 +169,8 @@ TEST_F(PluginEditorOpenTest, AHandWrittenPluginFillsTheFields) {
 }
 
 TEST_F(PluginEditorOpenTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
-  const QString huge = folder.write(QStringLiteral("huge.vrx"), "[Plugin]");
-  std::filesystem::resize_file(ToPath(huge), vostrel::PluginFile::kLargestFile + 1);  // sparse
+  const QString huge = folder.path(QStringLiteral("huge.vrx"));
+  ASSERT_TRUE(vostrel::test::MakeSparseFile(ToPath(huge), vostrel::PluginFile::kLargestFile + 1));
   folder.write(QStringLiteral("a folder.vrx/inside"), "x");
   struct Case {
     const char* name;
@@ -276,10 +276,10 @@ TEST_F(PluginFromTwoFirmwaresTest, OpensTheEditorOnThePluginAndItsSavePatchesThe
     vostrel::PluginEditor& editor = window().pluginEditor();
     EditorControls controls{editor};
     QStringList shown;
-    bool readOnly = false;
+    bool disabled = false;
     const bool opened = run(original, patched, [&] {
       shown = controls.texts();
-      readOnly = controls.field(7)->isReadOnly();
+      disabled = !controls.field(7)->isEnabled() && !controls.multiBox()->isEnabled();
       controls.field(1)->setText(QStringLiteral("Автор"));
       controls.field(3)->setText(QStringLiteral("Из двух прошивок"));
       dialogs.files = {plugin};
@@ -304,7 +304,7 @@ TEST_F(PluginFromTwoFirmwaresTest, OpensTheEditorOnThePluginAndItsSavePatchesThe
     EXPECT_EQ(shown.mid(6, 3), QStringList({QString::fromStdString(diffPlugin.value("Offset")),
                                              QString::fromStdString(diffPlugin.value("SearchData")),
                                              QString::fromStdString(diffPlugin.value("ReplaceData"))}));
-    EXPECT_EQ(readOnly, c.kept);
+    EXPECT_EQ(disabled, c.kept);
     EXPECT_EQ(editor.keepsChanges(), c.kept);
 
     const auto boxes = dialogs.callsOf(DialogCall::Kind::Message);
