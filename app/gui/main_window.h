@@ -121,6 +121,9 @@ class MainWindow final : public QMainWindow {
   void downloadPlugins();
   // The help box; Yes opens the plugin editor.
   void showHelp();
+  // Asks for an original and a patched firmware and opens the plugin editor
+  // on the plugin that turns the one into the other.
+  void pluginFromTwoFirmwares();
   void showAbout();
   void clearLog();
   void openLogLine(int row);
@@ -147,6 +150,8 @@ class MainWindow final : public QMainWindow {
   void run(const Command& command);
   void hotkey(Hotkeys::Key key);
   void showLogMenu(const QPoint& globalPosition);
+  // Opens the plugin editor modally, its questions modal over it.
+  void openPluginEditor();
 
   Dialogs& m_dialogs;
   QString m_programFolder;

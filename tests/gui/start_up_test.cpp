@@ -139,7 +139,8 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
       {10, QStringLiteral("Загрузить доступные..."), true, true},
       {11, QStringLiteral("Помощь"), true, false},
       {12, QStringLiteral("Помощь"), true, true},
-      {13, QStringLiteral("О программе"), true, true},
+      {13, QStringLiteral("Плагин из двух прошивок..."), true, true},
+      {14, QStringLiteral("О программе"), true, true},
   };
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.index);
