@@ -167,7 +167,7 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
   // Three menus, each holding the entries up to the next one.
   const QList<QAction*> top = w.menuBar()->actions();
   ASSERT_EQ(top.size(), 3);
-  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6, 7}, {9, 10}, {12, 13}};
+  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6, 7}, {9, 10}, {12, 13, 14}};
   for (std::size_t m = 0; m < children.size(); ++m) {
     SCOPED_TRACE(m);
     ASSERT_NE(top[static_cast<qsizetype>(m)]->menu(), nullptr);
@@ -213,7 +213,7 @@ TEST_F(StartUpTest, AboutEntryShowsTheAboutBoxModallyWithTheLoginReadAtStart) {
       text = about.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
       about.close();
     });
-    w.menuEntry(13)->trigger();
+    w.menuEntry(14)->trigger();
     EXPECT_EQ(shown, &about);
     EXPECT_EQ(about.parentWidget(), &w);
     EXPECT_EQ(text, greeting);
