@@ -1,9 +1,12 @@
 #include "app/plugin_check.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+#include "platform/utf8_path.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -95,6 +98,65 @@ std::string DescribeChange(const CheckedChange& change) {
   line += ", ReplaceData ";
   AppendCp1251AsUtf8(line, OrDash(change.replace));
   return line;
+}
+
+std::string DescribeChangeInRussian(const CheckedChange& change) {
+  std::string line = "изменение " + std::to_string(change.index) + ": h";
+  AppendCp1251AsUtf8(line, change.offsetText);
+  switch (change.result) {
+    case ChangeResult::Applied:
+      line += " — применяется";
+      break;
+    case ChangeResult::NotFound:
+      line += " — не найдено: в образе ";
+      line += OrDash(change.found);
+      line += ", SearchData ";
+      AppendCp1251AsUtf8(line, OrDash(change.search));
+      line += ", ReplaceData ";
+      AppendCp1251AsUtf8(line, OrDash(change.replace));
+      break;
+    case ChangeResult::NoSuchOffset:
+      line += " — такого смещения в образе нет";
+      break;
+    case ChangeResult::Malformed:
+      line += " — данные с ошибкой: ";
+      line += FaultWords(change.fault);
+      break;
+  }
+  return line;
+}
+
+std::string_view VerdictWordsInRussian(Verdict verdict) noexcept {
+  switch (verdict) {
+    case Verdict::Applies:
+      return "подходит";
+    case Verdict::Applied:
+      return "применён";
+    case Verdict::PartlyApplied:
+      return "частично";
+    case Verdict::Conflicts:
+      return "конфликт";
+    case Verdict::Malformed:
+      return "ошибка";
+  }
+  return {};
+}
+
+PluginFileCheck CheckPluginFile(Patcher& patcher, const std::string& path) {
+  PluginFileCheck result;
+  LargeString bytes;
+  try {
+    result.read = ReadWholeFile(PathFromUtf8(path), bytes, PluginFile::kLargestFile);
+  } catch (const std::bad_alloc&) {
+    result.read = ReadStatus::NoMemory;
+  }
+  if (result.read != ReadStatus::Read) return result;
+  result.findings = LintPlugin(std::string_view(bytes.data(), bytes.size()));
+  PluginFile plugin = PluginFile::FromBytes(std::move(bytes));
+  result.read = plugin.readStatus();
+  if (result.read != ReadStatus::Read || !plugin.hasSection()) return result;
+  result.check = CheckPlugin(patcher, path, plugin);
+  return result;
 }
 
 }  // namespace vostrel

@@ -31,6 +31,7 @@
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/single_instance.h"
+#include "app/gui/verdict_column.h"
 #include "app/open_block.h"
 #include "app/plugins_home.h"
 #include "editor/gui/plugin_editor.h"
@@ -137,6 +138,10 @@ void MainWindow::buildControls() {
 
   m_picker = new PluginPicker(m_catalogue, m_dialogs, m_client);
   m_picker->onRowSelected = [this] { expand(); };
+  m_verdicts = std::make_unique<VerdictColumn>(*m_picker, m_patcher);
+  m_picker->onRowsReplaced = [this] {
+    if (m_verdicts) m_verdicts->restart();
+  };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
   m_log = new QListView(m_client);
@@ -297,7 +302,9 @@ void MainWindow::fileChosen(const QString& path) {
   m_fileNameBox->setText(path);
   // After a failed load the box shows no file, as at start (the CID label is
   // cleared by the patcher).
+  m_verdicts->imageWillChange();
   if (!m_patcher.openFirmware(ToPath(path))) m_fileNameBox->setText(Utf8(ui_text::kFileNameBox));
+  m_verdicts->imageChanged();
   m_logModel->flush();
   m_hexViewer->doHide();
 }
@@ -310,7 +317,9 @@ void MainWindow::expand() {
 }
 
 void MainWindow::patch() {
+  m_verdicts->imageWillChange();
   m_patcher.patch(m_picker->tickedPaths());
+  m_verdicts->imageChanged();
   m_logModel->flush();
   m_saveButton->setEnabled(true);
 }

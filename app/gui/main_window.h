@@ -16,6 +16,7 @@
 
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class GradientMenuStyle;
 class MessageLogModel;
 class PluginPicker;
 class SingleInstance;
+class VerdictColumn;
 
 namespace ui_text {
 inline constexpr const char* kCaption = "SonyEricsson Vostrel";
@@ -103,6 +105,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] vostrel::AboutBox& aboutBox() { return *m_about; }
   [[nodiscard]] vostrel::SplashWindow& splash() { return *m_splash; }
   [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
+  [[nodiscard]] VerdictColumn& verdictColumn() { return *m_verdicts; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
   [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)).action; }
@@ -151,6 +154,8 @@ class MainWindow final : public QMainWindow {
   std::filesystem::path m_pluginsFolder;  // the catalogue's Plugins folder
   vostrel::PluginCatalogue m_catalogue;
   vostrel::Patcher m_patcher;
+  // After m_patcher: its thread reads the patcher's image, so it ends first.
+  std::unique_ptr<VerdictColumn> m_verdicts;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise
   vostrel::ServerPluginList* m_serverList = nullptr;  // likewise
