@@ -1,6 +1,7 @@
 #include "app/plugin_check.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <utility>
 #include <vector>
@@ -27,22 +28,23 @@ CheckedChange Record(const ChangeOutcome& outcome) {
 
 std::string_view OrDash(std::string_view text) { return text.empty() ? "-" : text; }
 
+struct VerdictNames {
+  std::string_view english;
+  std::string_view russian;
+};
+// In the order of Verdict.
+constexpr std::array<VerdictNames, 5> kVerdictNames{{
+    {"applies", "подходит"},
+    {"applied", "применён"},
+    {"partly applied", "частично"},
+    {"conflicts", "конфликт"},
+    {"malformed", "ошибка"},
+}};
+
 }  // namespace
 
 std::string_view VerdictWords(Verdict verdict) noexcept {
-  switch (verdict) {
-    case Verdict::Applies:
-      return "applies";
-    case Verdict::Applied:
-      return "applied";
-    case Verdict::PartlyApplied:
-      return "partly applied";
-    case Verdict::Conflicts:
-      return "conflicts";
-    case Verdict::Malformed:
-      return "malformed";
-  }
-  return {};
+  return kVerdictNames[static_cast<std::size_t>(verdict)].english;
 }
 
 PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginFile& plugin) {
@@ -127,19 +129,7 @@ std::string DescribeChangeInRussian(const CheckedChange& change) {
 }
 
 std::string_view VerdictWordsInRussian(Verdict verdict) noexcept {
-  switch (verdict) {
-    case Verdict::Applies:
-      return "подходит";
-    case Verdict::Applied:
-      return "применён";
-    case Verdict::PartlyApplied:
-      return "частично";
-    case Verdict::Conflicts:
-      return "конфликт";
-    case Verdict::Malformed:
-      return "ошибка";
-  }
-  return {};
+  return kVerdictNames[static_cast<std::size_t>(verdict)].russian;
 }
 
 PluginFileCheck CheckPluginFile(Patcher& patcher, const std::string& path) {

@@ -8,22 +8,32 @@
 //                         plugin of 100,000 changes, the log view filled
 //  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
 //  BM_ListRevision2000    a revision of 2,000 plugin files shown in the table
+//  BM_Verdicts2000/...    the Статус column of those 2,000 rows on the 64 MiB
+//                         image: the time to the last row's verdict, how long
+//                         the call that starts them holds the window, and the
+//                         longest the event loop waits meanwhile (a 1 ms timer)
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/gui/main_window.h"
 #include "app/gui/plugin_picker.h"
+#include "app/gui/plugin_table.h"
+#include "app/gui/verdict_column.h"
 #include "bench/bench_data.h"
 #include "tests/support/gui/scripted_dialogs.h"
 
@@ -124,6 +134,77 @@ void BM_ListRevision2000(benchmark::State& state) {
   if (table->topLevelItemCount() != static_cast<int>(kPlugins)) state.SkipWithError("not every plugin was listed");
 }
 BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What starts the verdicts: the rows' own start again on the image the
+// thread has copied already (what follows listing another revision), or a
+// new firmware (loaded, then copied by the thread).
+enum VerdictStart : std::int64_t { kSameImage, kNewFirmware };
+
+void BM_Verdicts2000(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kPlugins = 2000;
+  SilentDialogs dialogs;
+  const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
+  gui::MainWindow& window = *shown;
+  gui::VerdictColumn& column = window.verdictColumn();
+  auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
+  const QString image = Q(ImageFile());
+  window.fileChosen(image);
+
+  const bool newFirmware = state.range(0) == kNewFirmware;
+  const auto start = [&] {
+    if (newFirmware) {
+      window.fileChosen(image);
+    } else {
+      column.restart();
+    }
+  };
+  double startHold = 0;
+  double longestGap = 0;
+  for (auto _ : state) {
+    // The previous round's verdicts in, nothing of them left in the queue.
+    QEventLoop settle;
+    QObject::connect(&column, &gui::VerdictColumn::allShown, &settle, &QEventLoop::quit);
+    if (column.shownRows() != column.expectedRows()) settle.exec();
+    QCoreApplication::processEvents();
+
+    QEventLoop wait;
+    QObject::connect(&column, &gui::VerdictColumn::allShown, &wait, &QEventLoop::quit);
+    QTimer ticks;
+    ticks.setTimerType(Qt::PreciseTimer);
+    ticks.setInterval(1);
+    const auto began = Clock::now();
+    start();
+    auto lastTick = Clock::now();
+    startHold = std::max(startHold, std::chrono::duration<double, std::milli>(lastTick - began).count());
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+      const auto now = Clock::now();
+      longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastTick).count());
+      lastTick = now;
+    });
+    ticks.start();
+    if (column.shownRows() != column.expectedRows()) wait.exec();
+    const auto done = Clock::now();
+    ticks.stop();
+    longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(done - lastTick).count());
+    state.SetIterationTime(std::chrono::duration<double>(done - began).count());
+  }
+  state.counters["start_hold_ms"] = startHold;
+  state.counters["longest_gap_ms"] = longestGap;
+  int fitting = 0;
+  for (int row = 0; row < table->topLevelItemCount(); ++row) {
+    const QString word = table->topLevelItem(row)->text(gui::PluginTable::kVerdictColumn);
+    if (word == QStringLiteral("подходит")) ++fitting;
+  }
+  if (fitting != static_cast<int>(kPlugins)) state.SkipWithError("not every row shows that its plugin applies");
+}
+BENCHMARK(BM_Verdicts2000)
+    ->ArgName("new_firmware")
+    ->Arg(kSameImage)
+    ->Arg(kNewFirmware)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace
 }  // namespace vostrel::bench

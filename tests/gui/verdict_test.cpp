@@ -39,8 +39,12 @@ struct VerdictCase {
 // 0x60..0x61 hold A0 A7.
 const std::vector<VerdictCase>& Cases() {
   static const std::vector<VerdictCase> cases{
-      {"Fits.vrx", {{"Offset", "00000020"}, {"SearchData", FirmwareHex(0x20, 2)}, {"ReplaceData", "DEAD"}}, "подходит"},
-      {"Done.vrx", {{"Offset", "00000030"}, {"SearchData", "BEEF"}, {"ReplaceData", FirmwareHex(0x30, 2)}}, "применён"},
+      {"Fits.vrx",
+       {{"Offset", "00000020"}, {"SearchData", FirmwareHex(0x20, 2)}, {"ReplaceData", "DEAD"}},
+       "подходит"},
+      {"Done.vrx",
+       {{"Offset", "00000030"}, {"SearchData", "BEEF"}, {"ReplaceData", FirmwareHex(0x30, 2)}},
+       "применён"},
       {"Half.vrx",
        {{"Multi", "2"},
         {"Offset", "00000040"},
@@ -222,11 +226,25 @@ TEST_F(VerdictTest, InfoPanelShowsTheChangeAndLintFindings) {
 
   // Lint's findings of the file follow, as the plugin editor words them.
   select(QStringLiteral("Broken.vrx"));
-  const std::vector<LintFinding> findings = LintPlugin(program.read(QStringLiteral("Plugins/PhoneA/Rev1/Broken.vrx")).toStdString());
+  const QByteArray broken = program.read(QStringLiteral("Plugins/PhoneA/Rev1/Broken.vrx"));
+  const std::vector<LintFinding> findings = LintPlugin(broken.toStdString());
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: ошибка — изменение 0: h00000070 — данные с ошибкой: ") +
-                                Utf8(FaultWords(ChangeFault::SearchNotHex)) + QStringLiteral("\nЗамечания к плагину:\n") +
-                                Utf8(FindingLines(findings)));
+                                Utf8(FaultWords(ChangeFault::SearchNotHex)) +
+                                QStringLiteral("\nЗамечания к плагину:\n") + Utf8(FindingLines(findings)));
+}
+
+// A file that check refuses is malformed here, with the reason in the panel.
+TEST_F(VerdictTest, FileWithoutPluginSectionIsMalformed) {
+  const QByteArray text("[Patch]\r\nOffset=00000020\r\n");
+  program.write(QStringLiteral("Plugins/PhoneA/Rev1/Stray.vrx"), text);
+  window().fileChosen(firmware);
+  choosePhone(kPhone);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(words().at(QStringLiteral("Stray.vrx")), QStringLiteral("ошибка"));
+  select(QStringLiteral("Stray.vrx"));
+  EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: ошибка — в файле нет секции [Plugin]\nЗамечания к плагину:\n") +
+                                Utf8(FindingLines(LintPlugin(text.toStdString()))));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 //   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
+//   verdicts         wait until every plugin row shows its verdict
 //   save=FILE        save the patched image as FILE (the save dialog is
 //                    answered with FILE; a file already there is removed first)
 //   block=TEXT       double-click the first log line that starts with TEXT
@@ -66,6 +67,7 @@
 #include "app/gui/plugin_picker.h"
 #include "app/gui/program.h"
 #include "app/gui/qt_dialogs.h"
+#include "app/gui/verdict_column.h"
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "update/gui/server_plugin_list.h"
@@ -113,6 +115,7 @@ class ToolDialogs final : public Dialogs {
 // What RunStep knows; checked before the window is built.
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
+                             QStringLiteral("verdicts"),
                              QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
                              QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
@@ -181,6 +184,18 @@ bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
     table->setCurrentItem(item);
   } else if (name == QLatin1String("patch")) {
     window.patch();
+  } else if (name == QLatin1String("verdicts")) {
+    const VerdictColumn& column = window.verdictColumn();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (column.shownRows() == column.expectedRows()) loop.quit();
+    });
+    constexpr int kLongestWait = 10000;
+    QTimer::singleShot(kLongestWait, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    if (column.shownRows() != column.expectedRows()) return Fail(QStringLiteral("the verdicts did not come in"));
   } else if (name == QLatin1String("save")) {
     const QString file = QFileInfo(value).absoluteFilePath();
     if (QFileInfo::exists(file) && !QFile::remove(file)) return Fail(QStringLiteral("cannot remove ") + file);
