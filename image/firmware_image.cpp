@@ -182,13 +182,18 @@ void FirmwareImage::writeByte(std::uint8_t byte) {
 }
 
 bool FirmwareImage::copyFrom(const FirmwareImage& other) {
-  clear();
+  m_lazy.reset();
+  m_position = 0;
   m_undo.reset();
   m_hex.reset();
   m_loadError = {};
   m_sizeR.reset();
-  if (other.m_lazy) return false;
   const std::size_t size = other.m_bytes.size();
+  // The memory of an earlier copy as long is used again: its pages are in
+  // place, so the copy costs no page faults. Any other is given back first,
+  // not copied along.
+  if (other.m_lazy || m_bytes.size() != size) m_bytes.release();
+  if (other.m_lazy) return false;
   if (!m_bytes.reserve(size + kGrowthRoom) || !m_bytes.resize(size)) {
     m_bytes.release();
     return false;

@@ -84,6 +84,7 @@ void PluginTable::SetVerdict(QTreeWidgetItem* item, const vostrel::PluginFileChe
 }
 
 void PluginTable::ClearVerdict(QTreeWidgetItem* item) {
+  if (!item->data(kVerdictColumn, kVerdictTextRole).isValid()) return;
   item->setText(kVerdictColumn, QString());
   item->setData(kVerdictColumn, Qt::ForegroundRole, QVariant());
   item->setData(kVerdictColumn, kVerdictTextRole, QVariant());

@@ -5,6 +5,11 @@
 
 #include <QMetaObject>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
 #include "app/gui/plugin_picker.h"
 #include "app/patcher.h"
 
@@ -16,7 +21,7 @@ namespace {
 // for the rows to fill in as they come, seldom enough that the window's
 // thread is not kept busy by the posting itself.
 constexpr auto kBatchTime = std::chrono::milliseconds(4);
-constexpr std::size_t kBatchRows = 128;
+constexpr std::size_t kBatchRows = 32;
 
 // The copy's plugin runs read plugins the thread has read already; nothing
 // would raise a box, and none may be shown off the window's thread.
@@ -41,6 +46,8 @@ VerdictColumn::~VerdictColumn() {
 }
 
 void VerdictColumn::imageWillChange() {
+  // The copy is taken again however the change ends.
+  ++m_imageVersion;
   {
     const std::lock_guard lock(m_jobMutex);
     ++m_generation;
@@ -51,10 +58,7 @@ void VerdictColumn::imageWillChange() {
   const std::lock_guard waitForCopy(m_copying);
 }
 
-void VerdictColumn::imageChanged() {
-  ++m_imageVersion;
-  restart();
-}
+void VerdictColumn::imageChanged() { restart(); }
 
 void VerdictColumn::restart() {
   std::uint64_t generation = 0;
@@ -78,6 +82,12 @@ void VerdictColumn::restart() {
 }
 
 void VerdictColumn::work() {
+#ifdef __linux__
+  // Behind the window's thread when the cores are busy: the window must not
+  // wait, the verdicts may. (Linux takes a thread's id here; elsewhere the
+  // thread keeps the normal priority.)
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
   NoBoxes boxes;
   vostrel::Patcher copy(boxes);
   copy.log.keepEntries(false);

@@ -135,13 +135,49 @@ void BM_ListRevision2000(benchmark::State& state) {
 }
 BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// Runs `loop` until it quits and returns the longest the event loop waited
+// meanwhile: between the ticks of a 1 ms timer, from `since` to the first one
+// and from the last one to the end.
+double LongestGap(QEventLoop& loop, Clock::time_point since) {
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  ticks.setInterval(1);
+  Clock::time_point last = since;
+  double longest = 0;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    longest = std::max(longest, Milliseconds(now - last));
+    last = now;
+  });
+  ticks.start();
+  loop.exec();
+  return std::max(longest, Milliseconds(Clock::now() - last));
+}
+
+// The gaps of an event loop with nothing to do for 100 ms: what the machine
+// itself holds a thread back for, the floor of the figure below.
+void BM_IdleLoopGaps(benchmark::State& state) {
+  double longestGap = 0;
+  for (auto _ : state) {
+    QEventLoop idle;
+    QTimer::singleShot(100, &idle, &QEventLoop::quit);
+    longestGap = std::max(longestGap, LongestGap(idle, Clock::now()));
+  }
+  state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_IdleLoopGaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 // What starts the verdicts: the rows' own start again on the image the
 // thread has copied already (what follows listing another revision), or a
-// new firmware (loaded, then copied by the thread).
+// new firmware (loaded on the window's thread, then copied by the verdicts'
+// thread).
 enum VerdictStart : std::int64_t { kSameImage, kNewFirmware };
 
 void BM_Verdicts2000(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   constexpr std::size_t kPlugins = 2000;
   SilentDialogs dialogs;
   const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
@@ -152,13 +188,6 @@ void BM_Verdicts2000(benchmark::State& state) {
   window.fileChosen(image);
 
   const bool newFirmware = state.range(0) == kNewFirmware;
-  const auto start = [&] {
-    if (newFirmware) {
-      window.fileChosen(image);
-    } else {
-      column.restart();
-    }
-  };
   double startHold = 0;
   double longestGap = 0;
   for (auto _ : state) {
@@ -170,24 +199,16 @@ void BM_Verdicts2000(benchmark::State& state) {
 
     QEventLoop wait;
     QObject::connect(&column, &gui::VerdictColumn::allShown, &wait, &QEventLoop::quit);
-    QTimer ticks;
-    ticks.setTimerType(Qt::PreciseTimer);
-    ticks.setInterval(1);
     const auto began = Clock::now();
-    start();
-    auto lastTick = Clock::now();
-    startHold = std::max(startHold, std::chrono::duration<double, std::milli>(lastTick - began).count());
-    QObject::connect(&ticks, &QTimer::timeout, [&] {
-      const auto now = Clock::now();
-      longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - lastTick).count());
-      lastTick = now;
-    });
-    ticks.start();
-    if (column.shownRows() != column.expectedRows()) wait.exec();
-    const auto done = Clock::now();
-    ticks.stop();
-    longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(done - lastTick).count());
-    state.SetIterationTime(std::chrono::duration<double>(done - began).count());
+    if (newFirmware) {
+      window.fileChosen(image);
+    } else {
+      column.restart();
+    }
+    const auto started = Clock::now();
+    startHold = std::max(startHold, Milliseconds(started - began));
+    if (column.shownRows() != column.expectedRows()) longestGap = std::max(longestGap, LongestGap(wait, started));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
   }
   state.counters["start_hold_ms"] = startHold;
   state.counters["longest_gap_ms"] = longestGap;
