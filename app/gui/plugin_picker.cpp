@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -26,6 +27,7 @@ constexpr const char* kPluginColumn = "Плагин";
 constexpr const char* kInfoColumn = "Описание";
 constexpr const char* kVerdictColumn = "Статус";
 constexpr int kInfoLineStep = 21;
+constexpr int kVerdictTextWidth = 605;
 
 // A tab caption shows '&' itself instead of marking a shortcut.
 QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1Char('&'), QLatin1String("&&")); }
@@ -98,6 +100,10 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   m_verdictLabel->setObjectName(QStringLiteral("pluginVerdictLabel"));
   m_verdictLabel->move(0, static_cast<int>(m_infoLabels.size()) * kInfoLineStep);
   m_verdictLabel->setTextFormat(Qt::PlainText);
+  // A verdict's change and the lint findings run long: wrapped within the
+  // panel, beside its vertical scroll bar, they are read by scrolling down.
+  m_verdictLabel->setWordWrap(true);
+  m_verdictLabel->setFixedWidth(kVerdictTextWidth);
   labels->adjustSize();
   m_infoPanel->setWidget(labels);
   m_infoPanel->hide();
@@ -186,11 +192,17 @@ void PluginPicker::showVerdict(int row, const vostrel::PluginFileCheck& check) {
 }
 
 void PluginPicker::clearVerdicts() {
-  for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
-    QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
-    PluginTable::ClearVerdict(item);
-    if (item->isSelected()) fillInfoPanel(item);
+  {
+    // One repaint for the whole column instead of a change signal per cell:
+    // thousands of rows are cleared while the window waits.
+    const QSignalBlocker quiet(m_pluginTable->model());
+    for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
+      PluginTable::ClearVerdict(m_pluginTable->topLevelItem(row));
+    }
   }
+  m_pluginTable->viewport()->update();
+  const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
+  if (!selected.isEmpty()) fillInfoPanel(selected.first());
 }
 
 std::vector<std::string> PluginPicker::tickedPaths() { return paths(true); }

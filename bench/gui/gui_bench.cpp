@@ -8,10 +8,14 @@
 //                         plugin of 100,000 changes, the log view filled
 //  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
 //  BM_ListRevision2000    a revision of 2,000 plugin files shown in the table
+//  BM_IdleLoopGaps        the longest an idle event loop waits (a 1 ms timer):
+//                         what the machine itself holds the thread back for
 //  BM_Verdicts2000/...    the Статус column of those 2,000 rows on the 64 MiB
-//                         image: the time to the last row's verdict, how long
-//                         the call that starts them holds the window, and the
-//                         longest the event loop waits meanwhile (a 1 ms timer)
+//                         image, started again, with the revision listed again
+//                         or with a new firmware: the time to the last row's
+//                         verdict, how long the call that starts them holds
+//                         the window, and the longest the event loop waits
+//                         after it
 
 #include <benchmark/benchmark.h>
 
@@ -171,13 +175,14 @@ void BM_IdleLoopGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleLoopGaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
-// What starts the verdicts: the rows' own start again on the image the
-// thread has copied already (what follows listing another revision), or a
+// What starts the verdicts: the same rows again on the image the thread has
+// copied already (the verdicts alone), the revision listed again (2,000 new
+// rows on the window's thread, then their verdicts on the same copy), or a
 // new firmware (loaded on the window's thread, then copied by the verdicts'
 // thread).
-enum VerdictStart : std::int64_t { kSameImage, kNewFirmware };
+enum class VerdictStart { kRestart, kRevision, kNewFirmware };
 
-void BM_Verdicts2000(benchmark::State& state) {
+void BM_Verdicts2000(benchmark::State& state, VerdictStart how) {
   constexpr std::size_t kPlugins = 2000;
   SilentDialogs dialogs;
   const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
@@ -187,7 +192,6 @@ void BM_Verdicts2000(benchmark::State& state) {
   const QString image = Q(ImageFile());
   window.fileChosen(image);
 
-  const bool newFirmware = state.range(0) == kNewFirmware;
   double startHold = 0;
   double longestGap = 0;
   for (auto _ : state) {
@@ -200,10 +204,16 @@ void BM_Verdicts2000(benchmark::State& state) {
     QEventLoop wait;
     QObject::connect(&column, &gui::VerdictColumn::allShown, &wait, &QEventLoop::quit);
     const auto began = Clock::now();
-    if (newFirmware) {
-      window.fileChosen(image);
-    } else {
-      column.restart();
+    switch (how) {
+      case VerdictStart::kRestart:
+        column.restart();
+        break;
+      case VerdictStart::kRevision:
+        window.pluginPicker().revisionShown();
+        break;
+      case VerdictStart::kNewFirmware:
+        window.fileChosen(image);
+        break;
     }
     const auto started = Clock::now();
     startHold = std::max(startHold, Milliseconds(started - began));
@@ -219,10 +229,15 @@ void BM_Verdicts2000(benchmark::State& state) {
   }
   if (fitting != static_cast<int>(kPlugins)) state.SkipWithError("not every row shows that its plugin applies");
 }
-BENCHMARK(BM_Verdicts2000)
-    ->ArgName("new_firmware")
-    ->Arg(kSameImage)
-    ->Arg(kNewFirmware)
+BENCHMARK_CAPTURE(BM_Verdicts2000, restart, VerdictStart::kRestart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Verdicts2000, revision, VerdictStart::kRevision)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Verdicts2000, new_firmware, VerdictStart::kNewFirmware)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(10);
