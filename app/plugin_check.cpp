@@ -28,6 +28,15 @@ CheckedChange Record(const ChangeOutcome& outcome) {
 
 std::string_view OrDash(std::string_view text) { return text.empty() ? "-" : text; }
 
+// "3C4E, SearchData 3B4D, ReplaceData 3C4E": the bytes found, then the keys'.
+void AppendFoundAndData(std::string& line, const CheckedChange& change) {
+  line += OrDash(change.found);
+  line += ", SearchData ";
+  AppendCp1251AsUtf8(line, OrDash(change.search));
+  line += ", ReplaceData ";
+  AppendCp1251AsUtf8(line, OrDash(change.replace));
+}
+
 struct VerdictNames {
   std::string_view english;
   std::string_view russian;
@@ -94,11 +103,7 @@ std::string DescribeChange(const CheckedChange& change) {
   AppendResultLine(line, Cp1251ToUtf8(change.offsetText), outcome);
   if (change.result != ChangeResult::NotFound) return line;
   line += ": found ";
-  line += OrDash(change.found);
-  line += ", SearchData ";
-  AppendCp1251AsUtf8(line, OrDash(change.search));
-  line += ", ReplaceData ";
-  AppendCp1251AsUtf8(line, OrDash(change.replace));
+  AppendFoundAndData(line, change);
   return line;
 }
 
@@ -111,11 +116,7 @@ std::string DescribeChangeInRussian(const CheckedChange& change) {
       break;
     case ChangeResult::NotFound:
       line += " — не найдено: в образе ";
-      line += OrDash(change.found);
-      line += ", SearchData ";
-      AppendCp1251AsUtf8(line, OrDash(change.search));
-      line += ", ReplaceData ";
-      AppendCp1251AsUtf8(line, OrDash(change.replace));
+      AppendFoundAndData(line, change);
       break;
     case ChangeResult::NoSuchOffset:
       line += " — такого смещения в образе нет";
