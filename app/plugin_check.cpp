@@ -1,9 +1,13 @@
 #include "app/plugin_check.h"
 
 #include <algorithm>
+#include <array>
+#include <new>
 #include <utility>
 #include <vector>
 
+#include "platform/large_pages.h"
+#include "platform/utf8_path.h"
 #include "text/cp1251.h"
 
 namespace vostrel {
@@ -24,22 +28,32 @@ CheckedChange Record(const ChangeOutcome& outcome) {
 
 std::string_view OrDash(std::string_view text) { return text.empty() ? "-" : text; }
 
+// "3C4E, SearchData 3B4D, ReplaceData 3C4E": the bytes found, then the keys'.
+void AppendFoundAndData(std::string& line, const CheckedChange& change) {
+  line += OrDash(change.found);
+  line += ", SearchData ";
+  AppendCp1251AsUtf8(line, OrDash(change.search));
+  line += ", ReplaceData ";
+  AppendCp1251AsUtf8(line, OrDash(change.replace));
+}
+
+struct VerdictNames {
+  std::string_view english;
+  std::string_view russian;
+};
+// In the order of Verdict.
+constexpr std::array<VerdictNames, 5> kVerdictNames{{
+    {"applies", "подходит"},
+    {"applied", "применён"},
+    {"partly applied", "частично"},
+    {"conflicts", "конфликт"},
+    {"malformed", "ошибка"},
+}};
+
 }  // namespace
 
 std::string_view VerdictWords(Verdict verdict) noexcept {
-  switch (verdict) {
-    case Verdict::Applies:
-      return "applies";
-    case Verdict::Applied:
-      return "applied";
-    case Verdict::PartlyApplied:
-      return "partly applied";
-    case Verdict::Conflicts:
-      return "conflicts";
-    case Verdict::Malformed:
-      return "malformed";
-  }
-  return {};
+  return kVerdictNames[static_cast<std::size_t>(verdict)].english;
 }
 
 PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginFile& plugin) {
@@ -89,12 +103,51 @@ std::string DescribeChange(const CheckedChange& change) {
   AppendResultLine(line, Cp1251ToUtf8(change.offsetText), outcome);
   if (change.result != ChangeResult::NotFound) return line;
   line += ": found ";
-  line += OrDash(change.found);
-  line += ", SearchData ";
-  AppendCp1251AsUtf8(line, OrDash(change.search));
-  line += ", ReplaceData ";
-  AppendCp1251AsUtf8(line, OrDash(change.replace));
+  AppendFoundAndData(line, change);
   return line;
+}
+
+std::string DescribeChangeInRussian(const CheckedChange& change) {
+  std::string line = "изменение " + std::to_string(change.index) + ": h";
+  AppendCp1251AsUtf8(line, change.offsetText);
+  switch (change.result) {
+    case ChangeResult::Applied:
+      line += " — применяется";
+      break;
+    case ChangeResult::NotFound:
+      line += " — не найдено: в образе ";
+      AppendFoundAndData(line, change);
+      break;
+    case ChangeResult::NoSuchOffset:
+      line += " — такого смещения в образе нет";
+      break;
+    case ChangeResult::Malformed:
+      line += " — данные с ошибкой: ";
+      line += FaultWords(change.fault);
+      break;
+  }
+  return line;
+}
+
+std::string_view VerdictWordsInRussian(Verdict verdict) noexcept {
+  return kVerdictNames[static_cast<std::size_t>(verdict)].russian;
+}
+
+PluginFileCheck CheckPluginFile(Patcher& patcher, const std::string& path) {
+  PluginFileCheck result;
+  LargeString bytes;
+  try {
+    result.read = ReadWholeFile(PathFromUtf8(path), bytes, PluginFile::kLargestFile);
+  } catch (const std::bad_alloc&) {
+    result.read = ReadStatus::NoMemory;
+  }
+  if (result.read != ReadStatus::Read) return result;
+  result.findings = LintPlugin(std::string_view(bytes.data(), bytes.size()));
+  PluginFile plugin = PluginFile::FromBytes(std::move(bytes));
+  result.read = plugin.readStatus();
+  if (result.read != ReadStatus::Read || !plugin.hasSection()) return result;
+  result.check = CheckPlugin(patcher, path, plugin);
+  return result;
 }
 
 }  // namespace vostrel

@@ -25,10 +25,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/change_outcome.h"
 #include "app/patcher.h"
 #include "engine/plugin_file.h"
+#include "engine/plugin_lint.h"
+#include "platform/file_reader.h"
 
 namespace vostrel {
 
@@ -65,5 +68,26 @@ struct PluginCheck {
 // SearchData 3B4D, ReplaceData 3C4E" (UTF-8; a malformed change or one outside
 // the image ends after its outcome, an empty text shows as "-").
 [[nodiscard]] std::string DescribeChange(const CheckedChange& change);
+
+// The same change in Russian, for the windows: "изменение 1: h00020110 —
+// не найдено: в образе 3C4E, SearchData 3B4D, ReplaceData 3C4E".
+[[nodiscard]] std::string DescribeChangeInRussian(const CheckedChange& change);
+
+// "подходит", "применён", "частично", "конфликт", "ошибка".
+[[nodiscard]] std::string_view VerdictWordsInRussian(Verdict verdict) noexcept;
+
+// A plugin file as the main window's verdict column shows it: read from its
+// path, checked (CheckPlugin) and linted (LintPlugin), the same bytes for both.
+struct PluginFileCheck {
+  ReadStatus read = ReadStatus::Read;  // how reading the file went
+  // Nothing when the file was not read whole or has no [Plugin] section:
+  // `check` refuses such a file, and the column shows it as malformed.
+  std::optional<PluginCheck> check;
+  std::vector<LintFinding> findings;
+};
+
+// Reads the plugin file at path (UTF-8) and checks it against the image
+// `patcher` has loaded, as CheckPlugin does; the image is left as it was.
+[[nodiscard]] PluginFileCheck CheckPluginFile(Patcher& patcher, const std::string& path);
 
 }  // namespace vostrel

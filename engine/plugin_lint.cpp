@@ -281,4 +281,14 @@ std::vector<LintFinding> LintPlugin(std::string_view fileBytes) {
   return findings;
 }
 
+std::string FindingLines(const std::vector<LintFinding>& findings) {
+  std::string lines;
+  for (const LintFinding& finding : findings) {
+    if (!lines.empty()) lines += '\n';
+    if (finding.line != 0) lines += "строка " + std::to_string(finding.line) + ": ";
+    lines += finding.text;
+  }
+  return lines;
+}
+
 }  // namespace vostrel

@@ -42,4 +42,8 @@ struct LintFinding {
 // nothing to say.
 [[nodiscard]] std::vector<LintFinding> LintPlugin(std::string_view fileBytes);
 
+// The findings as the windows show them, one line each, in order and joined
+// by '\n': "строка 3: " before a finding about a line (UTF-8). Empty for none.
+[[nodiscard]] std::string FindingLines(const std::vector<LintFinding>& findings);
+
 }  // namespace vostrel

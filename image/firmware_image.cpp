@@ -181,6 +181,28 @@ void FirmwareImage::writeByte(std::uint8_t byte) {
   ++m_position;
 }
 
+bool FirmwareImage::copyFrom(const FirmwareImage& other) {
+  m_lazy.reset();
+  m_position = 0;
+  m_undo.reset();
+  m_hex.reset();
+  m_loadError = {};
+  m_sizeR.reset();
+  const std::size_t size = other.m_bytes.size();
+  // The memory of an earlier copy as long is used again: its pages are in
+  // place, so the copy costs no page faults. Any other is given back first,
+  // not copied along.
+  if (other.m_lazy || m_bytes.size() != size) m_bytes.release();
+  if (other.m_lazy) return false;
+  if (!m_bytes.reserve(size + kGrowthRoom) || !m_bytes.resize(size)) {
+    m_bytes.release();
+    return false;
+  }
+  if (size != 0) std::memcpy(m_bytes.data(), other.m_bytes.data(), size);
+  m_sizeR = other.m_sizeR;
+  return true;
+}
+
 void FirmwareImage::keepUndo() { m_undo = Undo{size(), m_position, {}}; }
 
 void FirmwareImage::remember(std::size_t from, std::size_t to) {

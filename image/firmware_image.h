@@ -115,6 +115,12 @@ class FirmwareImage {
   // forgets them. Lets a run be tried without changing the image.
   void keepUndo();
   void undoWrites();
+  // Makes this image a copy of `other` as loaded: its bytes and SizeR, the
+  // position at the start, nothing to undo. Reads nothing of `other` but its
+  // bytes, size and SizeR, so another thread may copy an image that the
+  // owner's thread only reads meanwhile. False, leaving this image empty,
+  // for an image loaded lazily or when memory cannot be had.
+  [[nodiscard]] bool copyFrom(const FirmwareImage& other);
   // Copies `count` bytes from `from` on into `out` for display. Bytes at or
   // past the end read as 0, and the image is never enlarged to reach them: the
   // position moves to `from` only when that lies inside the image, and then

@@ -31,6 +31,7 @@
 #include "app/gui/message_log_model.h"
 #include "app/gui/plugin_picker.h"
 #include "app/gui/single_instance.h"
+#include "app/gui/verdict_column.h"
 #include "app/open_block.h"
 #include "app/plugins_home.h"
 #include "editor/gui/plugin_editor.h"
@@ -137,6 +138,10 @@ void MainWindow::buildControls() {
 
   m_picker = new PluginPicker(m_catalogue, m_dialogs, m_client);
   m_picker->onRowSelected = [this] { expand(); };
+  m_verdicts = std::make_unique<VerdictColumn>(*m_picker, m_patcher);
+  m_picker->onRowsReplaced = [this] {
+    if (m_verdicts) m_verdicts->restart();
+  };
 
   m_logModel = new MessageLogModel(m_patcher.log, this);
   m_log = new QListView(m_client);
@@ -305,7 +310,9 @@ void MainWindow::fileChosen(const QString& path) {
   m_fileNameBox->setText(path);
   // After a failed load the box shows no file, as at start (the CID label is
   // cleared by the patcher).
+  m_verdicts->imageWillChange();
   if (!m_patcher.openFirmware(ToPath(path))) m_fileNameBox->setText(Utf8(ui_text::kFileNameBox));
+  m_verdicts->imageChanged();
   m_logModel->flush();
   m_hexViewer->doHide();
 }
@@ -318,13 +325,17 @@ void MainWindow::expand() {
 }
 
 void MainWindow::patch() {
-  m_patcher.patch(m_picker->tickedPaths());
-  m_logModel->flush();
-  m_saveButton->setEnabled(true);
+  runOnImage([this] { m_patcher.patch(m_picker->tickedPaths()); });
 }
 
 void MainWindow::takeOff() {
-  m_patcher.takeOff(m_picker->tickedPaths());
+  runOnImage([this] { m_patcher.takeOff(m_picker->tickedPaths()); });
+}
+
+void MainWindow::runOnImage(const std::function<void()>& run) {
+  m_verdicts->imageWillChange();
+  run();
+  m_verdicts->imageChanged();
   m_logModel->flush();
   m_saveButton->setEnabled(true);
 }

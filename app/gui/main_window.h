@@ -16,6 +16,8 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +53,7 @@ class GradientMenuStyle;
 class MessageLogModel;
 class PluginPicker;
 class SingleInstance;
+class VerdictColumn;
 
 namespace ui_text {
 inline constexpr const char* kCaption = "SonyEricsson Vostrel";
@@ -103,6 +106,7 @@ class MainWindow final : public QMainWindow {
   [[nodiscard]] vostrel::AboutBox& aboutBox() { return *m_about; }
   [[nodiscard]] vostrel::SplashWindow& splash() { return *m_splash; }
   [[nodiscard]] PluginPicker& pluginPicker() { return *m_picker; }
+  [[nodiscard]] VerdictColumn& verdictColumn() { return *m_verdicts; }
   [[nodiscard]] bool fileChosenOnce() const { return m_fileChosen; }
   [[nodiscard]] bool expanded() const { return m_expanded; }
   [[nodiscard]] QAction* menuEntry(int index) const { return m_menuEntries.at(static_cast<std::size_t>(index)).action; }
@@ -152,12 +156,17 @@ class MainWindow final : public QMainWindow {
   void showLogMenu(const QPoint& globalPosition);
   // Opens the plugin editor modally, its questions modal over it.
   void openPluginEditor();
+  // A run that writes the image (patch, take off): the verdicts wait for it
+  // and start again after it; its lines are logged and its result may be saved.
+  void runOnImage(const std::function<void()>& run);
 
   Dialogs& m_dialogs;
   QString m_programFolder;
   std::filesystem::path m_pluginsFolder;  // the catalogue's Plugins folder
   vostrel::PluginCatalogue m_catalogue;
   vostrel::Patcher m_patcher;
+  // After m_patcher: its thread reads the patcher's image, so it ends first.
+  std::unique_ptr<VerdictColumn> m_verdicts;
   vostrel::HexViewer* m_hexViewer = nullptr;  // created hidden, child of this window
   vostrel::PluginEditor* m_editor = nullptr;  // likewise
   vostrel::ServerPluginList* m_serverList = nullptr;  // likewise

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -24,6 +25,9 @@ constexpr const char* kPhoneGroup = "Модель телефона";
 constexpr const char* kNoPhone = "Не выбрано";
 constexpr const char* kPluginColumn = "Плагин";
 constexpr const char* kInfoColumn = "Описание";
+constexpr const char* kVerdictColumn = "Статус";
+constexpr int kInfoLineStep = 21;
+constexpr int kVerdictTextWidth = 605;
 
 // A tab caption shows '&' itself instead of marking a shortcut.
 QString TabCaption(const std::string& name) { return Utf8(name).replace(QLatin1Char('&'), QLatin1String("&&")); }
@@ -56,12 +60,13 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   m_pluginTable = new PluginTable(client);
   m_pluginTable->setObjectName(QStringLiteral("pluginTable"));
   m_pluginTable->setGeometry(210, 85, 420, 210);
-  m_pluginTable->setColumnCount(2);
-  m_pluginTable->setHeaderLabels({Utf8(kPluginColumn), Utf8(kInfoColumn)});
+  m_pluginTable->setColumnCount(3);
+  m_pluginTable->setHeaderLabels({Utf8(kPluginColumn), Utf8(kInfoColumn), Utf8(kVerdictColumn)});
   m_pluginTable->header()->setStretchLastSection(false);
   m_pluginTable->header()->setSectionsMovable(false);
   m_pluginTable->setColumnWidth(0, 130);
-  m_pluginTable->setColumnWidth(1, 286);
+  m_pluginTable->setColumnWidth(1, 216);
+  m_pluginTable->setColumnWidth(PluginTable::kVerdictColumn, 70);
   m_pluginTable->setRootIsDecorated(false);
   m_pluginTable->setItemsExpandable(false);
   m_pluginTable->setIndentation(0);
@@ -88,9 +93,17 @@ PluginPicker::PluginPicker(vostrel::PluginCatalogue& catalogue, vostrel::Message
   for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
     m_infoLabels[i] = new QLabel(labels);
     m_infoLabels[i]->setObjectName(QString::fromLatin1(labelNames[i]));
-    m_infoLabels[i]->move(0, static_cast<int>(i) * 21);
+    m_infoLabels[i]->move(0, static_cast<int>(i) * kInfoLineStep);
     m_infoLabels[i]->adjustSize();
   }
+  m_verdictLabel = new QLabel(labels);
+  m_verdictLabel->setObjectName(QStringLiteral("pluginVerdictLabel"));
+  m_verdictLabel->move(0, static_cast<int>(m_infoLabels.size()) * kInfoLineStep);
+  m_verdictLabel->setTextFormat(Qt::PlainText);
+  // A verdict's change and the lint findings run long: wrapped within the
+  // panel, beside its vertical scroll bar, they are read by scrolling down.
+  m_verdictLabel->setWordWrap(true);
+  m_verdictLabel->setFixedWidth(kVerdictTextWidth);
   labels->adjustSize();
   m_infoPanel->setWidget(labels);
   m_infoPanel->hide();
@@ -143,31 +156,64 @@ void PluginPicker::updateTabStop() {
 void PluginPicker::revisionShown() {
   m_pluginTable->clear();
   m_newRows.clear();
+  if (onRowsReplaced) onRowsReplaced();
   const int tab = m_revisionTabs->currentIndex();
   const std::string revision =
       tab >= 0 ? m_revisionTabs->tabBar()->tabData(tab).toByteArray().toStdString() : std::string();
   m_catalogue.doSearPlug("\\" + revision);
   m_pluginTable->addTopLevelItems(m_newRows);
   m_newRows.clear();
+  if (onRowsReplaced) onRowsReplaced();
 }
 
 void PluginPicker::showInfoPanel() { m_infoPanel->show(); }
 
 void PluginPicker::rowSelected(int row) {
-  const QStringList lines = PluginTable::InfoLines(m_pluginTable->topLevelItem(row));
+  fillInfoPanel(m_pluginTable->topLevelItem(row));
+  if (onRowSelected) onRowSelected();
+}
+
+void PluginPicker::fillInfoPanel(const QTreeWidgetItem* item) {
+  const QStringList lines = PluginTable::InfoLines(item);
   for (std::size_t i = 0; i < m_infoLabels.size(); ++i) {
     m_infoLabels[i]->setText(lines.value(static_cast<qsizetype>(i)));
     m_infoLabels[i]->adjustSize();
   }
+  m_verdictLabel->setText(PluginTable::VerdictText(item));
+  m_verdictLabel->adjustSize();
   m_infoPanel->widget()->adjustSize();
-  if (onRowSelected) onRowSelected();
 }
 
-std::vector<std::string> PluginPicker::tickedPaths() {
+void PluginPicker::showVerdict(int row, const vostrel::PluginFileCheck& check) {
+  QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
+  if (item == nullptr) return;
+  PluginTable::SetVerdict(item, check);
+  if (item->isSelected()) fillInfoPanel(item);
+}
+
+void PluginPicker::clearVerdicts() {
+  {
+    // One repaint for the whole column instead of a change signal per cell:
+    // thousands of rows are cleared while the window waits.
+    const QSignalBlocker quiet(m_pluginTable->model());
+    for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
+      PluginTable::ClearVerdict(m_pluginTable->topLevelItem(row));
+    }
+  }
+  m_pluginTable->viewport()->update();
+  const QList<QTreeWidgetItem*> selected = m_pluginTable->selectedItems();
+  if (!selected.isEmpty()) fillInfoPanel(selected.first());
+}
+
+std::vector<std::string> PluginPicker::tickedPaths() { return paths(true); }
+
+std::vector<std::string> PluginPicker::rowPaths() { return paths(false); }
+
+std::vector<std::string> PluginPicker::paths(bool tickedOnly) {
   m_tickedPaths.clear();
   for (int row = 0; row < m_pluginTable->topLevelItemCount(); ++row) {
     const QTreeWidgetItem* item = m_pluginTable->topLevelItem(row);
-    if (item->checkState(0) == Qt::Checked) m_catalogue.Checked(PluginTable::FileName(item));
+    if (!tickedOnly || item->checkState(0) == Qt::Checked) m_catalogue.Checked(PluginTable::FileName(item));
   }
   return std::exchange(m_tickedPaths, {});
 }

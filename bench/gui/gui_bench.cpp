@@ -8,22 +8,36 @@
 //                         plugin of 100,000 changes, the log view filled
 //  BM_PatchRunCli         vostrel-cli patch on the same files, lines to /dev/null
 //  BM_ListRevision2000    a revision of 2,000 plugin files shown in the table
+//  BM_IdleLoopGaps        the longest an idle event loop waits (a 1 ms timer):
+//                         what the machine itself holds the thread back for
+//  BM_Verdicts2000/...    the Статус column of those 2,000 rows on the 64 MiB
+//                         image, started again, with the revision listed again
+//                         or with a new firmware: the time to the last row's
+//                         verdict, how long the call that starts them holds
+//                         the window, and the longest the event loop waits
+//                         after it
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QListView>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/gui/main_window.h"
 #include "app/gui/plugin_picker.h"
+#include "app/gui/plugin_table.h"
+#include "app/gui/verdict_column.h"
 #include "bench/bench_data.h"
 #include "tests/support/gui/scripted_dialogs.h"
 
@@ -124,6 +138,109 @@ void BM_ListRevision2000(benchmark::State& state) {
   if (table->topLevelItemCount() != static_cast<int>(kPlugins)) state.SkipWithError("not every plugin was listed");
 }
 BENCHMARK(BM_ListRevision2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// Runs `loop` until it quits and returns the longest the event loop waited
+// meanwhile: between the ticks of a 1 ms timer, from `since` to the first one
+// and from the last one to the end.
+double LongestGap(QEventLoop& loop, Clock::time_point since) {
+  QTimer ticks;
+  ticks.setTimerType(Qt::PreciseTimer);
+  ticks.setInterval(1);
+  Clock::time_point last = since;
+  double longest = 0;
+  QObject::connect(&ticks, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    longest = std::max(longest, Milliseconds(now - last));
+    last = now;
+  });
+  ticks.start();
+  loop.exec();
+  return std::max(longest, Milliseconds(Clock::now() - last));
+}
+
+// The gaps of an event loop with nothing to do for 100 ms: what the machine
+// itself holds a thread back for, the floor of the figure below.
+void BM_IdleLoopGaps(benchmark::State& state) {
+  double longestGap = 0;
+  for (auto _ : state) {
+    QEventLoop idle;
+    QTimer::singleShot(100, &idle, &QEventLoop::quit);
+    longestGap = std::max(longestGap, LongestGap(idle, Clock::now()));
+  }
+  state.counters["longest_gap_ms"] = longestGap;
+}
+BENCHMARK(BM_IdleLoopGaps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// What starts the verdicts: the same rows again on the image the thread has
+// copied already (the verdicts alone), the revision listed again (2,000 new
+// rows on the window's thread, then their verdicts on the same copy), or a
+// new firmware (loaded on the window's thread, then copied by the verdicts'
+// thread).
+enum class VerdictStart { kRestart, kRevision, kNewFirmware };
+
+void BM_Verdicts2000(benchmark::State& state, VerdictStart how) {
+  constexpr std::size_t kPlugins = 2000;
+  SilentDialogs dialogs;
+  const auto shown = WindowOnPhone(dialogs, Q(PluginTree(kPlugins).parent_path()));
+  gui::MainWindow& window = *shown;
+  gui::VerdictColumn& column = window.verdictColumn();
+  auto* table = window.findChild<QTreeWidget*>(QStringLiteral("pluginTable"));
+  const QString image = Q(ImageFile());
+  window.fileChosen(image);
+
+  double startHold = 0;
+  double longestGap = 0;
+  for (auto _ : state) {
+    // The previous round's verdicts in, nothing of them left in the queue.
+    QEventLoop settle;
+    QObject::connect(&column, &gui::VerdictColumn::allShown, &settle, &QEventLoop::quit);
+    if (column.shownRows() != column.expectedRows()) settle.exec();
+    QCoreApplication::processEvents();
+
+    QEventLoop wait;
+    QObject::connect(&column, &gui::VerdictColumn::allShown, &wait, &QEventLoop::quit);
+    const auto began = Clock::now();
+    switch (how) {
+      case VerdictStart::kRestart:
+        column.restart();
+        break;
+      case VerdictStart::kRevision:
+        window.pluginPicker().revisionShown();
+        break;
+      case VerdictStart::kNewFirmware:
+        window.fileChosen(image);
+        break;
+    }
+    const auto started = Clock::now();
+    startHold = std::max(startHold, Milliseconds(started - began));
+    if (column.shownRows() != column.expectedRows()) longestGap = std::max(longestGap, LongestGap(wait, started));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - began).count());
+  }
+  state.counters["start_hold_ms"] = startHold;
+  state.counters["longest_gap_ms"] = longestGap;
+  int fitting = 0;
+  for (int row = 0; row < table->topLevelItemCount(); ++row) {
+    const QString word = table->topLevelItem(row)->text(gui::PluginTable::kVerdictColumn);
+    if (word == QStringLiteral("подходит")) ++fitting;
+  }
+  if (fitting != static_cast<int>(kPlugins)) state.SkipWithError("not every row shows that its plugin applies");
+}
+BENCHMARK_CAPTURE(BM_Verdicts2000, restart, VerdictStart::kRestart)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Verdicts2000, revision, VerdictStart::kRevision)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+BENCHMARK_CAPTURE(BM_Verdicts2000, new_firmware, VerdictStart::kNewFirmware)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace
 }  // namespace vostrel::bench

@@ -225,13 +225,8 @@ void PluginEditor::hideEvent(QHideEvent* event) {
 void PluginEditor::showFindings() {
   const std::vector<LintFinding> findings = LintPlugin(PluginFileUtf8(texts(), multi()));
   if (findings.empty()) return;
-  std::string text = editor_text::kFindings;
-  for (const LintFinding& finding : findings) {
-    text += '\n';
-    if (finding.line != 0) text += editor_text::kFindingLine + std::to_string(finding.line) + ": ";
-    text += finding.text;
-  }
-  m_dialogs.showMessage(text, editor_text::kFindingsCaption, BoxIcon::Warning);
+  m_dialogs.showMessage(std::string(editor_text::kFindings) + '\n' + FindingLines(findings),
+                        editor_text::kFindingsCaption, BoxIcon::Warning);
 }
 
 void PluginEditor::create() {

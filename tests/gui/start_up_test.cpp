@@ -110,8 +110,10 @@ TEST_F(StartUpTest, ControlsStartInTheirPlacesWithTheirTexts) {
   EXPECT_EQ(table->topLevelItemCount(), 0);
   EXPECT_EQ(table->headerItem()->text(0), QStringLiteral("Плагин"));
   EXPECT_EQ(table->headerItem()->text(1), QStringLiteral("Описание"));
+  EXPECT_EQ(table->headerItem()->text(2), QStringLiteral("Статус"));
   EXPECT_EQ(table->columnWidth(0), 130);
-  EXPECT_EQ(table->columnWidth(1), 286);
+  EXPECT_EQ(table->columnWidth(1), 216);
+  EXPECT_EQ(table->columnWidth(2), 70);
   EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
   EXPECT_EQ(find<QListView>("messageLog")->model()->rowCount(), 0);

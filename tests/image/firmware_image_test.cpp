@@ -327,5 +327,35 @@ TEST_F(FirmwareImageBytes, UndoPutsBackWhatWritesAndCutsChanged) {
   EXPECT_EQ(image.data()[0], 0x99);
 }
 
+// A copy holds the bytes (a patched image's too) and SizeR, and goes its own
+// way: writes to either leave the other as it was. An image loaded lazily has
+// no bytes in memory to copy.
+TEST_F(FirmwareImageBytes, ACopyTakesTheBytesAndSizeRAndStaysApart) {
+  image.doPosition(std::uint64_t{32});
+  image.writeByte(0x77);  // grown past the file's end by a run
+  FirmwareImage copy;
+  copy.doPosition(std::uint64_t{3});
+  copy.writeByte(0x11);
+  ASSERT_TRUE(copy.copyFrom(image));
+  EXPECT_EQ(copy.size(), 33u);
+  EXPECT_EQ(copy.SizeR(), 32u);
+  EXPECT_EQ(copy.position(), 0u);
+  EXPECT_EQ(test::ImageBytes(copy), test::ImageBytes(image));
+
+  copy.doPosition(std::uint64_t{0});
+  copy.writeByte(0xAA);
+  image.doPosition(std::uint64_t{1});
+  image.writeByte(0xBB);
+  EXPECT_EQ(image.data()[0], 0x00);
+  EXPECT_EQ(copy.data()[1], 0x01);
+
+  FirmwareImage lazy;
+  lazy.doOpen(folder.write("lazy.bin", m_bytes), FirmwareImage::Loading::Lazy);
+  ASSERT_EQ(lazy.size(), 32u);
+  EXPECT_FALSE(copy.copyFrom(lazy));
+  EXPECT_EQ(copy.size(), 0u);
+  EXPECT_EQ(copy.SizeR(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vostrel

@@ -9,6 +9,7 @@
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
 //   takeoff          take the ticked plugins off ("Снять патч")
+//   verdicts         wait until every plugin row shows its verdict
 //   save=FILE        save the patched image as FILE (the save dialog is
 //                    answered with FILE; a file already there is removed first)
 //   block=TEXT       double-click the first log line that starts with TEXT
@@ -72,6 +73,7 @@
 #include "app/gui/plugin_picker.h"
 #include "app/gui/program.h"
 #include "app/gui/qt_dialogs.h"
+#include "app/gui/verdict_column.h"
 #include "editor/gui/plugin_editor.h"
 #include "hexview/gui/hex_viewer.h"
 #include "update/gui/server_plugin_list.h"
@@ -124,7 +126,8 @@ class ToolDialogs final : public Dialogs {
 // What RunStep knows; checked before the window is built.
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
-                             QStringLiteral("takeoff"), QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
+                             QStringLiteral("takeoff"), QStringLiteral("verdicts"),
+                             QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
                              QStringLiteral("editorshot"), QStringLiteral("editorfromtwo"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
                              QStringLiteral("splashshot"), QStringLiteral("quit")};
@@ -215,6 +218,18 @@ bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
     window.patch();
   } else if (name == QLatin1String("takeoff")) {
     window.takeOff();
+  } else if (name == QLatin1String("verdicts")) {
+    const VerdictColumn& column = window.verdictColumn();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+      if (column.shownRows() == column.expectedRows()) loop.quit();
+    });
+    constexpr int kLongestWait = 10000;
+    QTimer::singleShot(kLongestWait, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    if (column.shownRows() != column.expectedRows()) return Fail(QStringLiteral("the verdicts did not come in"));
   } else if (name == QLatin1String("save")) {
     const QString file = QFileInfo(value).absoluteFilePath();
     if (QFileInfo::exists(file) && !QFile::remove(file)) return Fail(QStringLiteral("cannot remove ") + file);
