@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "engine/plugin_lint.h"
+#include "engine/lint_words.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 #include "text/plugin_keys.h"
@@ -151,11 +151,7 @@ void PluginEditor::showFindings() {
   const std::vector<LintFinding> findings = LintPlugin(PluginFileUtf8(texts(), multi()));
   if (findings.empty()) return;
   std::string text = editor_text::kFindings;
-  for (const LintFinding& finding : findings) {
-    text += '\n';
-    if (finding.line != 0) text += editor_text::kFindingLine + std::to_string(finding.line) + ": ";
-    text += finding.text;
-  }
+  for (const LintFinding& finding : findings) text += '\n' + LintFindingLineRu(finding);
   m_dialogs.showMessage(text, editor_text::kFindingsCaption, BoxIcon::Warning);
 }
 

@@ -41,7 +41,6 @@ inline constexpr const char* kNotSaved = "Плагин не сохранён в 
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
 inline constexpr const char* kFindings = "Замечания к плагину (он сохраняется и с ними):";
 inline constexpr const char* kFindingsCaption = "Проверка плагина";
-inline constexpr const char* kFindingLine = "строка ";
 }  // namespace editor_text
 
 class PluginEditor final : public QWidget {

@@ -236,9 +236,12 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
     EXPECT_EQ(got.back(), (std::pair<QString, QString>{"Update Info", kRestart}));
     if (c.missingFiles) {
       EXPECT_EQ(got.front().first, "Error");
-      for (const char* url : {"K750/R1/b.vrx: HTTP status 404", "K750/R1/d.vrx: HTTP status 404"}) {
+      // In the window's words: vostrel-cli's "HTTP status 404" is not shown.
+      for (const char* url : {"K750/R1/b.vrx: сервер ответил кодом HTTP 404", "K750/R1/d.vrx: сервер ответил кодом HTTP 404"}) {
         EXPECT_TRUE(got.front().second.contains(QString::fromStdString(base + url))) << got.front().second.toStdString();
       }
+      EXPECT_TRUE(got.front().second.startsWith(QStringLiteral("Не загружено:\n"))) << got.front().second.toStdString();
+      EXPECT_FALSE(got.front().second.contains(QStringLiteral("status"))) << got.front().second.toStdString();
     }
     EXPECT_FALSE(w.isVisible()) << "the program ends after the notice";
     for (const char* file : {"K750/R1/a.vrx", "W800/R2/c.vrx"}) {
@@ -399,7 +402,7 @@ TEST(ListFailureText, ASilentServerKeepsTheBoxOfOldAndSaysWhy) {
   HttpTransport transport(TransportLimits{2, 1});
   const std::string silent = server.url("/_silent");
   EXPECT_EQ(ListFailureText(silent, transport.download(silent, served / "x", 1000)),
-            "Can't open URL!\nthe server did not answer in 1 s");
+            "Can't open URL!\nсервер не ответил за 1 с");
   EXPECT_EQ(ListFailureText(kUnreachable, transport.download(kUnreachable, served / "x", 1000)), "Can't open URL!");
 }
 
