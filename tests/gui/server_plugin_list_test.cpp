@@ -394,6 +394,46 @@ TEST_F(ServerPluginListTest, CancelLetsTheFilesInFlightEndAndStartsNoOther) {
   EXPECT_FALSE(w.isVisible()) << "the restart notice still ends the program";
 }
 
+// The report after a full update, in the window's words: the failures each
+// with its Russian reason, and those past the ones kept counted.
+TEST(UpdateReport, SaysWhatWasLostInRussian) {
+  UpdateFailure missing;
+  missing.url = "http://h/K750/R1/a.vrx";
+  missing.download.outcome = DownloadOutcome::HttpStatus;
+  missing.download.status = 404;
+  UpdateFailure folder;
+  folder.url = "http://h/K750/R1/b.vrx";
+  folder.fault = LineFault::FileInTheWay;
+  struct Case {
+    const char* name;
+    UpdateSummary summary;
+    std::string expected;
+  };
+  const auto summary = [&](bool cancelled, std::vector<UpdateFailure> failures, std::size_t notKept) {
+    UpdateSummary made;
+    made.listFetched = true;
+    made.fetched = {"K750/R1/c.vrx"};
+    made.cancelled = cancelled;
+    made.failures = std::move(failures);
+    made.failuresNotKept = notKept;
+    return made;
+  };
+  const Case cases[] = {
+      {"nothing lost", summary(false, {}, 0), ""},
+      {"cancelled", summary(true, {}, 0), "Загрузка прервана. Загружено файлов: 1"},
+      {"failures", summary(false, {missing, folder}, 0),
+       "Не загружено:\nhttp://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\n"
+       "http://h/K750/R1/b.vrx: на месте нужной папки лежит файл"},
+      {"more than kept, after a cancel", summary(true, {missing}, 5),
+       "Загрузка прервана. Загружено файлов: 1\n\nНе загружено:\n"
+       "http://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\nНе загружено ещё строк списка: 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(UpdateReport(c.summary), c.expected);
+  }
+}
+
 // A server that took the connection and never answered keeps the box of old,
 // with the reason after it; one that cannot be reached keeps it alone.
 TEST(ListFailureText, ASilentServerKeepsTheBoxOfOldAndSaysWhy) {

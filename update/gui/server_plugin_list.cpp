@@ -88,6 +88,9 @@ std::string UpdateReport(const UpdateSummary& summary) {
     for (const UpdateFailure& failure : summary.failures) {
       lines.push_back(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureTextRu(failure));
     }
+    if (summary.failuresNotKept > 0) {
+      lines.push_back("Не загружено ещё строк списка: " + std::to_string(summary.failuresNotKept));
+    }
   }
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];

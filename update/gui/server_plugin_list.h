@@ -101,8 +101,8 @@ class ServerPluginList final : public QWidget {
 [[nodiscard]] std::string ListFailureText(const std::string& url, const DownloadResult& result);
 
 // The one box after a full update that cancelled or lost files: how many were
-// fetched, and each URL that failed with why (in Russian). Empty when there
-// is nothing to say.
+// fetched, each URL that failed with why (in Russian), and how many more
+// failed past those kept. Empty when there is nothing to say.
 [[nodiscard]] std::string UpdateReport(const UpdateSummary& summary);
 
 }  // namespace vostrel
