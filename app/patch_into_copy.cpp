@@ -59,15 +59,7 @@ CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, c
   if (!output.empty() && run.saveProblem.empty() && FewPagesTouched(*plugins, patcher.image)) {
     copied = Meanwhile([&save, &patcher] { return save.copyLoaded(patcher.image); });
   }
-  if (direction == Direction::TakeOff) {
-    // Taken off the other way round, so that the command line that patched
-    // an image with the direction turned gives it back.
-    for (auto plugin = plugins->rbegin(); plugin != plugins->rend(); ++plugin) {
-      patcher.runPlugin(plugin->path, std::move(plugin->file), Direction::TakeOff);
-    }
-  } else {
-    for (ReadPlugin& plugin : *plugins) patcher.runPlugin(plugin.path, std::move(plugin.file));
-  }
+  patcher.runPlugins(*plugins, direction);
 
   if (copied.valid()) run.saveProblem = copied.get();
   if (!output.empty() && run.saveProblem.empty()) {

@@ -15,12 +15,6 @@
 
 namespace vostrel {
 
-// A plugin read before the run: the path its log header is built from, and
-// the file.
-struct ReadPlugin {
-  std::string path;
-  PluginFile file;
-};
 // Reads the run's plugins; nothing when one cannot be used (the reader has
 // said why), and then nothing runs.
 using PluginsReader = std::function<std::optional<std::vector<ReadPlugin>>()>;
@@ -32,13 +26,12 @@ struct CopyRun {
 };
 
 // vostrel-cli's patch run: loads `firmware` lazily into `patcher`, runs the
-// plugins `readPlugins` gives in order (taken off: the other way round, see
-// Patcher::runPlugin) and, when `output` is not empty, saves the patched
-// image there. The log and the outcome are those of openFirmware, runPlugin
-// and save one after another. Meanwhile the plugins are read on a second
-// thread while the firmware is opened, and, when the changes leave most pages
-// untouched, the firmware is copied into the output on a third while they
-// are tried.
+// plugins `readPlugins` gives as Patcher::runPlugins runs them and, when
+// `output` is not empty, saves the patched image there. The log and the
+// outcome are those of openFirmware, runPlugins and save one after another.
+// Meanwhile the plugins are read on a second thread while the firmware is
+// opened, and, when the changes leave most pages untouched, the firmware is
+// copied into the output on a third while they are tried.
 CopyRun PatchIntoCopy(Patcher& patcher, const std::filesystem::path& firmware, const PluginsReader& readPlugins,
                       Direction direction, const std::filesystem::path& output);
 

@@ -85,6 +85,23 @@ void Patcher::patch(const std::vector<std::string>& pluginPaths) {
   for (const std::string& path : pluginPaths) runPlugin(path, PluginFile(PathFromUtf8(path)));
 }
 
+void Patcher::takeOff(const std::vector<std::string>& pluginPaths) {
+  std::vector<ReadPlugin> plugins;
+  plugins.reserve(pluginPaths.size());
+  for (const std::string& path : pluginPaths) plugins.push_back({path, PluginFile(PathFromUtf8(path))});
+  runPlugins(plugins, Direction::TakeOff);
+}
+
+void Patcher::runPlugins(std::vector<ReadPlugin>& plugins, Direction direction) {
+  if (direction == Direction::TakeOff) {
+    for (auto plugin = plugins.rbegin(); plugin != plugins.rend(); ++plugin) {
+      runPlugin(plugin->path, std::move(plugin->file), Direction::TakeOff);
+    }
+  } else {
+    for (ReadPlugin& plugin : plugins) runPlugin(plugin.path, std::move(plugin.file));
+  }
+}
+
 PluginSummary Patcher::runPlugin(const std::string& path, PluginFile plugin, Direction direction,
                                  const ChangeVisitor& eachChange) {
   m_counter.notM1();

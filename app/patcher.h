@@ -22,6 +22,7 @@
 #include "app/message_log.h"
 #include "engine/byte_counter.h"
 #include "engine/change_applier.h"
+#include "engine/plugin_file.h"
 #include "engine/plugin_runner.h"
 #include "image/firmware_image.h"
 #include "text/message_boxes.h"
@@ -65,6 +66,13 @@ struct PluginSummary {
 // Receives each change's outcome as the run logs it.
 using ChangeVisitor = std::function<void(const ChangeOutcome&)>;
 
+// A plugin read before the run: the path its log header is built from, and
+// the file.
+struct ReadPlugin {
+  std::string path;
+  PluginFile file;
+};
+
 class Patcher {
  public:
   // Boxes of a failed load and of a plugin that cannot be read go to `boxes`.
@@ -91,6 +99,13 @@ class Patcher {
   // The patch run: each plugin file of `pluginPaths` (full paths, UTF-8) read
   // and run, in order.
   void patch(const std::vector<std::string>& pluginPaths);
+  // The plugins of `pluginPaths` taken off, as runPlugins takes them off:
+  // each read, then the last plugin first.
+  void takeOff(const std::vector<std::string>& pluginPaths);
+  // Runs `plugins` with runPlugin: applied in order, or taken off the other
+  // way round, the last plugin first, so that the plugins of a patch run,
+  // taken off in the same order, give the image back.
+  void runPlugins(std::vector<ReadPlugin>& plugins, Direction direction);
   // The plugin run for a plugin read from path (UTF-8): its header line, one
   // result line per change (each outcome handed to eachChange, when given, as
   // it is logged) and its summary line. Taking it off (Direction::TakeOff)

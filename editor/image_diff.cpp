@@ -189,7 +189,7 @@ void ImageDiff::addRun(std::uint64_t from, std::uint64_t to) {
     // A change that grows the image must reach PATCHED's end from its start.
     const std::uint64_t reach = growth ? m_result.patchedSize : from + 1;
     if (!m_pending || from - m_end >= mayMerge || reach - m_start > kLongestChange) {
-      if (m_pending) emit();
+      if (m_pending) emitChange();
       if (m_done) return;
       m_pending = true;
       m_start = m_end = from;
@@ -212,7 +212,7 @@ void ImageDiff::take(std::uint64_t from, std::uint64_t to) {
                    m_b.begin() + static_cast<std::ptrdiff_t>(at + count));
 }
 
-void ImageDiff::emit() {
+void ImageDiff::emitChange() {
   if (m_result.changes == 0) m_out += PluginHead(DescriptionTexts(m_options));
   const auto index = static_cast<std::int32_t>(m_result.changes);
   // Each line is made where it goes: key name + "=" + value.
@@ -239,7 +239,7 @@ void ImageDiff::emit() {
 }
 
 void ImageDiff::finish() {
-  if (m_pending) emit();
+  if (m_pending) emitChange();
   if (m_done) return;
   m_done = true;
   if (m_result.changes == 0) {

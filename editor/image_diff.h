@@ -121,7 +121,7 @@ class ImageDiff {
   void addRun(std::uint64_t from, std::uint64_t to);
   // Appends the bytes from..to of both images to the change under way.
   void take(std::uint64_t from, std::uint64_t to);
-  void emit();
+  void emitChange();
   void finish();
 
   DiffOptions m_options;

@@ -61,8 +61,10 @@ template <typename String>
 namespace detail {
 #ifdef _WIN32
 using NativeFile = void*;  // a HANDLE
+inline constexpr NativeFile kNoFile = nullptr;
 #else
 using NativeFile = int;    // a file descriptor
+inline constexpr NativeFile kNoFile = -1;
 #endif
 // For tests only: the read call the reader makes, so that a test can make it
 // fail part way through a file. As POSIX read(): the bytes read, 0 at the end
@@ -70,13 +72,6 @@ using NativeFile = int;    // a file descriptor
 using ReadCall = std::ptrdiff_t (*)(NativeFile file, void* buffer, std::size_t count);
 extern ReadCall g_readCall;
 std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count);
-
-// What an open regular file of `fileSize` bytes gives under `limit`: Read
-// with its size, or TooLarge.
-ReadResult SizeWithinLimit(std::uint64_t fileSize, std::uint64_t limit);
-// What both systems' readers do once the file is open and its `size` is
-// within the limit: the caller's memory, the reads.
-ReadResult ReadOpenFile(NativeFile file, std::size_t size, const ReadBuffer& buffer);
 }  // namespace detail
 
 }  // namespace vostrel

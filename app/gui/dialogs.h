@@ -16,15 +16,13 @@ namespace vostrel::gui {
 
 class Dialogs : public vostrel::SaveDialogs {
  public:
-  // The one file-type entry of the open dialog and of the main window's save dialog.
-  static constexpr const char* kAllFilesFilter = "All (*)";
-
   // The window the dialogs are modal over; none before it exists.
   virtual void setOwner(QWidget* owner) = 0;
-  // An open-file dialog for one existing file. `proposedName` is a bare name
-  // or a full path (it then also picks the folder); empty proposes nothing.
-  // Returns the chosen path, or nothing when the user cancelled.
-  virtual std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) = 0;
+  using SaveDialogs::chooseFileToOpen;
+  // The open-file dialog for a file of any type.
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) {
+    return chooseFileToOpen(title, QString::fromLatin1(kAllFilesFilter), proposedName);
+  }
 };
 
 }  // namespace vostrel::gui

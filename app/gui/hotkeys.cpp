@@ -23,6 +23,8 @@ std::optional<Hotkeys::Key> KeyOfX11Code(quint32 code) {
       return Hotkeys::Key::Q;
     case 43:
       return Hotkeys::Key::H;
+    case 27:
+      return Hotkeys::Key::R;
     default:
       return std::nullopt;
   }
@@ -62,6 +64,8 @@ std::optional<Hotkeys::Key> Hotkeys::KeyOf(const QKeyEvent& event) {
       return Key::Q;
     case Qt::Key_H:
       return Key::H;
+    case Qt::Key_R:
+      return Key::R;
     default:
       break;
   }

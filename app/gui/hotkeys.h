@@ -1,11 +1,11 @@
 #pragma once
-// The single-letter hotkeys of the main window: O, P, S, Q and H, with or
+// The single-letter hotkeys of the main window: O, P, S, Q, H and R, with or
 // without Shift, Ctrl or Alt.
 //
 // An application event filter notes every press of those keys that reaches
 // the window or one of its controls (the event goes on to the control as
 // usual). A 50 ms timer, running while the window is active, hands each noted
-// key to onKey, in the order O, P, S, Q, H. A key is handed over once per
+// key to onKey, in the order O, P, S, Q, H, R. A key is handed over once per
 // press: holding it down, with the keyboard's auto-repeat, does not repeat its
 // command, and a press shorter than one tick is not lost.
 
@@ -25,8 +25,8 @@ class Hotkeys final : public QObject {
   Q_OBJECT
 
  public:
-  enum class Key { O, P, S, Q, H };
-  static constexpr std::array<Key, 5> kPollOrder{Key::O, Key::P, Key::S, Key::Q, Key::H};
+  enum class Key { O, P, S, Q, H, R };
+  static constexpr std::array<Key, 6> kPollOrder{Key::O, Key::P, Key::S, Key::Q, Key::H, Key::R};
   static constexpr int kPollMilliseconds = 50;
 
   // Starts the timer (the window activating restarts it anyway).

@@ -267,7 +267,15 @@ void MainWindow::downloadPlugins() {
 
 void MainWindow::showHelp() {
   if (!m_dialogs.askYesNo(Utf8(vostrel::help_text::kText), Utf8(vostrel::help_text::kCaption), vostrel::BoxIcon::None)) return;
-  // The editor's save questions are modal over the editor while it is open.
+  openPluginEditor();
+}
+
+void MainWindow::pluginFromTwoFirmwares() {
+  if (m_editor->makeFromTwoFirmwares()) openPluginEditor();
+}
+
+void MainWindow::openPluginEditor() {
+  // The editor's questions are modal over the editor while it is open.
   m_dialogs.setOwner(m_editor);
   m_editor->open();
   m_dialogs.setOwner(this);
@@ -311,6 +319,12 @@ void MainWindow::expand() {
 
 void MainWindow::patch() {
   m_patcher.patch(m_picker->tickedPaths());
+  m_logModel->flush();
+  m_saveButton->setEnabled(true);
+}
+
+void MainWindow::takeOff() {
+  m_patcher.takeOff(m_picker->tickedPaths());
   m_logModel->flush();
   m_saveButton->setEnabled(true);
 }

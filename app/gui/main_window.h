@@ -3,8 +3,8 @@
 // firmware image and the message log inside a Patcher, with the patch run)
 // and the plugin catalogue, and shows them: the chosen file and its
 // CID, the phone list, the revision tabs with the plugin table, the message
-// log and the three command buttons, with the menu and the hotkeys O, P, S, Q
-// and H reaching every command.
+// log and the three command buttons, with the menu and the hotkeys O, P, S, Q,
+// H and R reaching every command.
 //
 // Modal questions go through Dialogs. The hex viewer, the plugin editor, the
 // server plugin list and the About box are created here, hidden; the splash
@@ -112,6 +112,8 @@ class MainWindow final : public QMainWindow {
   void showHexViewer();
   void fileChosen(const QString& path);
   void patch();
+  // Takes the ticked plugins off, as vostrel-cli patch --reverse does.
+  void takeOff();
   void save();
   void exit();
   void showServerPluginList();
@@ -119,6 +121,9 @@ class MainWindow final : public QMainWindow {
   void downloadPlugins();
   // The help box; Yes opens the plugin editor.
   void showHelp();
+  // Asks for an original and a patched firmware and opens the plugin editor
+  // on the plugin that turns the one into the other.
+  void pluginFromTwoFirmwares();
   void showAbout();
   void clearLog();
   void openLogLine(int row);
@@ -145,6 +150,8 @@ class MainWindow final : public QMainWindow {
   void run(const Command& command);
   void hotkey(Hotkeys::Key key);
   void showLogMenu(const QPoint& globalPosition);
+  // Opens the plugin editor modally, its questions modal over it.
+  void openPluginEditor();
 
   Dialogs& m_dialogs;
   QString m_programFolder;

@@ -37,11 +37,12 @@ void QtDialogs::showMessage(std::string_view text, std::string_view caption, Box
   box.exec();
 }
 
-std::optional<QString> QtDialogs::chooseFileToOpen(const QString& title, const QString& proposedName) {
+std::optional<QString> QtDialogs::chooseFileToOpen(const QString& title, const QString& filter,
+                                                   const QString& proposedName) {
   QFileDialog dialog(m_owner, title);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  return RunFileDialog(dialog, QString::fromLatin1(kAllFilesFilter), proposedName);
+  return RunFileDialog(dialog, filter, proposedName);
 }
 
 std::optional<QString> QtDialogs::chooseFileToSave(const QString& title, const QString& filter,

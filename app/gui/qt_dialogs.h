@@ -13,7 +13,9 @@ class QtDialogs final : public Dialogs {
  public:
   void setOwner(QWidget* owner) override { m_owner = owner; }
   void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override;
-  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override;
+  using Dialogs::chooseFileToOpen;
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter,
+                                          const QString& proposedName) override;
   std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
                                           const QString& proposedName) override;
   bool askYesNo(const QString& text, const QString& caption, BoxIcon icon) override;

@@ -1,7 +1,9 @@
 #include "editor/gui/plugin_editor.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QPushButton>
 
 #include "engine/lint_words.h"
+#include "platform/atomic_file.h"
+#include "text/file_problem.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
 #include "text/plugin_keys.h"
@@ -30,6 +34,7 @@ constexpr int kRowStep = 25;
 constexpr int kMultiLeft = 10;
 constexpr int kMultiTop = 240;
 constexpr int kButtonLeft = 145;
+constexpr int kOpenButtonLeft = 230;
 constexpr int kButtonTop = 235;
 // How far the check box and the button move down with the second change.
 constexpr int kMultiShift = 125;
@@ -52,6 +57,69 @@ void FitBeforeField(QLabel& label) {
 // The caret counted in characters, as the input rule counts it.
 int CharacterCaret(const QString& text, int position) {
   return static_cast<int>(QStringView(text).left(position).toUcs4().size());
+}
+
+// Why a file was not read, in Russian.
+std::string ReadReason(ReadStatus status) {
+  switch (status) {
+    case ReadStatus::Read:
+      break;
+    case ReadStatus::NotFound:
+      return "Файл не найден";
+    case ReadStatus::Folder:
+      return "Это папка, а не файл";
+    case ReadStatus::NotRegularFile:
+      return "Это не обычный файл";
+    case ReadStatus::CannotRead:
+      return "Нет прав на чтение файла";
+    case ReadStatus::TooLarge:
+      return "Файл больше " + std::to_string(PluginFile::kLargestFile >> 20) + " МБ, предела для файла плагина";
+    case ReadStatus::NoMemory:
+      return "Недостаточно памяти, чтобы прочитать файл";
+    case ReadStatus::IoError:
+      return "Ошибка чтения файла";
+  }
+  return "Файл не прочитан";
+}
+
+std::string Shown(const QString& path) { return QDir::toNativeSeparators(path).toStdString(); }
+
+// What diff refused or where it failed, in Russian, naming the firmware.
+std::string DiffRefusal(const DiffResult& result, const QString& originalPath, const QString& patchedPath) {
+  const std::string original = Shown(originalPath);
+  const std::string patched = Shown(patchedPath);
+  const std::string& named = result.file == DiffFile::Original ? original : patched;
+  switch (result.status) {
+    case DiffStatus::Identical:
+      return original + " и " + patched + " одинаковы: изменений нет";
+    case DiffStatus::Shorter:
+      return patched + " короче, чем " + original + " (" + std::to_string(result.patchedSize) + " байт, а не " +
+             std::to_string(result.originalSize) + "): плагин не может укоротить прошивку";
+    case DiffStatus::GrowsTooFar:
+      return patched + " длиннее, чем " + original + ", на " +
+             std::to_string(result.patchedSize - result.originalSize) + " байт: плагин удлиняет прошивку не больше чем на " +
+             std::to_string(ImageDiff::kLongestGrowth) + " байта (его последнее изменение начинается внутри прошивки)";
+    case DiffStatus::TooSmall:
+      return "В " + original + " " + std::to_string(result.originalSize) + " байт: прошивку короче " +
+             std::to_string(FirmwareImage::kSmallestSize) + " байт патч читает как " +
+             std::to_string(FirmwareImage::kSmallestSize) + " байт";
+    case DiffStatus::TooLarge:
+      return named + ": 4 ГБ или больше, такую прошивку патч не загружает";
+    case DiffStatus::CannotOpen:
+      return named + ": " + ReadReason(result.read);
+    case DiffStatus::PluginTooLarge:
+      return "Плагин вышел бы больше " + std::to_string(PluginFile::kLargestFile >> 20) +
+             " МБ, предела для файла плагина: прошивки различаются слишком во многом";
+    case DiffStatus::ReadFailed:
+      return named + ": " + (result.error ? ExplainFileProblem(result.error) : std::string("файл стал короче"));
+    case DiffStatus::Changed:
+      return named + " изменился, пока его читали";
+    case DiffStatus::Ok:
+    case DiffStatus::NotOneLine:
+    case DiffStatus::NotSaved:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -92,6 +160,12 @@ PluginEditor::PluginEditor(SaveDialogs& dialogs, const QFont& font, QWidget* par
   m_createButton->setAutoDefault(false);
   connect(m_createButton, &QPushButton::clicked, this, &PluginEditor::create);
 
+  m_openButton = new QPushButton(Utf8(editor_text::kOpen), this);
+  m_openButton->setObjectName(QStringLiteral("openButton"));
+  m_openButton->setGeometry(kOpenButtonLeft, kButtonTop, 75, 30);
+  m_openButton->setAutoDefault(false);
+  connect(m_openButton, &QPushButton::clicked, this, &PluginEditor::openPlugin);
+
   applyLayout();
   gui::MoveToScreenCentre(*this, kWidth, kHeight);
 }
@@ -102,6 +176,7 @@ void PluginEditor::applyLayout() {
   const int shift = second ? kMultiShift : 0;
   m_multiBox->move(kMultiLeft, kMultiTop + shift);
   m_createButton->move(kButtonLeft, kButtonTop + shift);
+  m_openButton->move(kOpenButtonLeft, kButtonTop + shift);
   for (std::size_t i = kFirstSecondChangeRow; i < kEditorRows.size(); ++i) {
     m_labels[i]->setVisible(second);
     m_fields[i]->setVisible(second);
@@ -162,9 +237,74 @@ void PluginEditor::create() {
   m_saveName = path.value_or(QString());
   if (!path) return;
   std::error_code error;
-  const std::string problem = WritePluginFile(ToPath(*path), texts(), multi(), &error);
+  const std::string problem = SaveWholeFile(ToPath(*path), EditorFileBytes(texts(), multi(), m_keptChanges), &error);
   if (!problem.empty()) {
     ShowSaveFailure(m_dialogs, editor_text::kNotSaved, *path, problem, error, editor_text::kNotSavedCaption);
+  }
+}
+
+void PluginEditor::openPlugin() {
+  const std::optional<QString> path =
+      m_dialogs.chooseFileToOpen(Utf8(editor_text::kOpenTitle), Utf8(editor_text::kFilter), m_openName);
+  if (!path) return;
+  m_openName = *path;
+  const PluginFile plugin(ToPath(*path));
+  std::string why;
+  if (plugin.readStatus() != ReadStatus::Read) {
+    why = ReadReason(plugin.readStatus());
+  } else if (!plugin.hasSection()) {
+    why = editor_text::kNoSection;
+  }
+  if (!why.empty()) {
+    m_dialogs.showMessage(std::string(editor_text::kNotOpened) + "\n" + Shown(*path) + "\n\n" + why,
+                          editor_text::kNotOpenedCaption, BoxIcon::Warning);
+    return;
+  }
+  showPlugin(OpenedPluginOf(plugin), *path);
+}
+
+bool PluginEditor::makeFromTwoFirmwares() {
+  std::array<QString, 2> paths;
+  const std::array<const char*, 2> titles{editor_text::kOriginalTitle, editor_text::kPatchedTitle};
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::optional<QString> path =
+        m_dialogs.chooseFileToOpen(Utf8(titles[i]), QString::fromLatin1(SaveDialogs::kAllFilesFilter), m_firmwareNames[i]);
+    if (!path) return false;
+    paths[i] = m_firmwareNames[i] = *path;
+  }
+  const PluginFromImages made = MakePluginFromImages(ToPath(paths[0]), ToPath(paths[1]));
+  if (made.result.status != DiffStatus::Ok) {
+    m_dialogs.showMessage(std::string(editor_text::kNoPlugin) + "\n\n" + DiffRefusal(made.result, paths[0], paths[1]),
+                          editor_text::kFromImagesCaption, BoxIcon::Warning);
+    return false;
+  }
+  // Proposed beside the patched firmware, named after it.
+  const QFileInfo patched(paths[1]);
+  showPlugin(made.plugin, patched.dir().filePath(patched.completeBaseName() + QStringLiteral(".vrx")));
+  return true;
+}
+
+void PluginEditor::showPlugin(const OpenedPlugin& plugin, const QString& saveName) {
+  m_keptChanges = plugin.keptChanges;
+  const bool kept = plugin.keepsChanges();
+  // The texts are shown as read: the input rule starts again from them.
+  m_restoring = true;
+  for (std::size_t row = 0; row < kEditorRows.size(); ++row) {
+    const QString text = Utf8(plugin.texts[row]);
+    m_fields[row]->setText(text);
+    if (kEditorRows[row].hex) {
+      m_fields[row]->setEnabled(!kept);
+      m_lastGood[row] = kept || text.isEmpty() ? HexFieldText{}
+                                               : HexFieldText{plugin.texts[row], CharacterCaret(text, text.size())};
+    }
+  }
+  m_restoring = false;
+  m_multiBox->setChecked(plugin.secondChange);
+  m_multiBox->setEnabled(!kept);
+  m_saveName = saveName;
+  if (kept) {
+    m_dialogs.showMessage(editor_text::kKeptCount + std::to_string(plugin.changes) + "\n\n" + editor_text::kKept,
+                          editor_text::kKeptCaption, BoxIcon::Information);
   }
 }
 

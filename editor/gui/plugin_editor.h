@@ -1,7 +1,16 @@
 #pragma once
 // The plugin editor window ("Создание патчей .vrx"): twelve labelled fields,
-// the Multi check box that shows the three fields of a second change, and the
-// Создать button that writes the plugin file (see editor/plugin_writer.h).
+// the Multi check box that shows the three fields of a second change, the
+// Создать button that writes the plugin file (see editor/plugin_writer.h)
+// and the Открыть button that reads one into the fields (see
+// editor/opened_plugin.h). It also takes a plugin made from two firmware
+// images.
+//
+// A plugin whose changes the fields cannot hold (more than two of them, or
+// texts that are not hex) keeps them: the change fields then show where it
+// starts, disabled with the check box, and a save writes
+// the description fields followed by the kept changes. Opening a plugin the
+// fields hold ends that.
 //
 // Created hidden and kept for the whole run: closing it only hides it, and it
 // keeps its fields, the check box and the name last saved to. The hex fields
@@ -19,6 +28,7 @@
 #include <QWidget>
 
 #include "editor/hex_input.h"
+#include "editor/opened_plugin.h"
 #include "editor/plugin_writer.h"
 #include "text/gui/save_dialogs.h"
 #include "text/gui/tool_window.h"
@@ -41,6 +51,21 @@ inline constexpr const char* kNotSaved = "Плагин не сохранён в 
 inline constexpr const char* kNotSavedCaption = "Ошибка сохранения";
 inline constexpr const char* kFindings = "Замечания к плагину (он сохраняется и с ними):";
 inline constexpr const char* kFindingsCaption = "Проверка плагина";
+inline constexpr const char* kOpen = "Открыть";
+inline constexpr const char* kOpenTitle = "Открытие плагина";
+inline constexpr const char* kNotOpened = "Плагин не открыт";
+inline constexpr const char* kNotOpenedCaption = "Ошибка открытия";
+inline constexpr const char* kNoSection = "В файле нет раздела [Plugin]: это не плагин";
+inline constexpr const char* kKeptCaption = "Изменения плагина";
+inline constexpr const char* kKeptCount = "Изменений в плагине: ";
+inline constexpr const char* kKept =
+    "Поля окна вмещают два изменения в шестнадцатеричном виде, поэтому изменения этого плагина "
+    "сохраняются в файл такими, как есть: поля смещений и данных показывают его начало и не правятся.\n"
+    "Тексты полей от «Автор:» до «Прошивка:» заменяют заголовок плагина.";
+inline constexpr const char* kOriginalTitle = "Исходная прошивка";
+inline constexpr const char* kPatchedTitle = "Пропатченная прошивка";
+inline constexpr const char* kFromImagesCaption = "Плагин из двух прошивок";
+inline constexpr const char* kNoPlugin = "Плагин не создан";
 }  // namespace editor_text
 
 class PluginEditor final : public QWidget {
@@ -67,10 +92,24 @@ class PluginEditor final : public QWidget {
   // The name the next save dialog proposes.
   [[nodiscard]] const QString& saveName() const { return m_saveName; }
 
+  // Whether the plugin shown keeps changes the fields cannot hold.
+  [[nodiscard]] bool keepsChanges() const { return !m_keptChanges.empty(); }
+
   // The Создать button's command: shows what the plugin checker finds in
   // the plugin (the save goes on all the same), asks where, then writes the
   // file.
   void create();
+
+  // The Открыть button's command: asks for a plugin file and shows it. A
+  // file that cannot be read, or is no plugin, is reported and changes
+  // nothing.
+  void openPlugin();
+
+  // Asks for the original and the patched firmware and shows the plugin
+  // that turns the one into the other; true when it is shown. What diff
+  // refuses is reported and changes nothing; a cancelled dialog changes
+  // nothing either.
+  bool makeFromTwoFirmwares();
 
  signals:
   void hidden();
@@ -82,6 +121,8 @@ class PluginEditor final : public QWidget {
   void applyLayout();
   void hexTextChanged(std::size_t row, const QString& text);
   void showFindings();
+  // Shows `plugin` in the fields; the next save proposes `saveName`.
+  void showPlugin(const OpenedPlugin& plugin, const QString& saveName);
 
   SaveDialogs& m_dialogs;
   std::array<QLabel*, kEditorRows.size()> m_labels{};
@@ -89,8 +130,12 @@ class PluginEditor final : public QWidget {
   std::array<HexFieldText, kEditorRows.size()> m_lastGood{};  // of the hex rows
   QCheckBox* m_multiBox = nullptr;
   QPushButton* m_createButton = nullptr;
-  bool m_restoring = false;  // while a refused text is put back
+  QPushButton* m_openButton = nullptr;
+  bool m_restoring = false;  // while a refused text is put back, or a plugin's texts are shown
   QString m_saveName;
+  QString m_openName;                               // what the next open dialog proposes
+  std::array<QString, 2> m_firmwareNames;           // likewise for the two firmwares
+  std::string m_keptChanges;                        // see OpenedPlugin::keptChanges
 };
 
 }  // namespace vostrel

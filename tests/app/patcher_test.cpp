@@ -1,10 +1,6 @@
 #include "app/patcher.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <cerrno>
 #include <functional>
@@ -16,6 +12,7 @@
 #include "catalogue/plugin_catalogue.h"
 #include "platform/utf8_path.h"
 #include "tests/support/firmware.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/recording_boxes.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
@@ -116,9 +113,9 @@ TEST_F(PatcherTest, AnUnknownCidShowsTheBoxBeforeTheLogLines) {
 TEST_F(PatcherTest, AFileThatCannotBeLoadedShowsOnlyTheErrorBoxAndClearsTheLabel) {
 #ifndef _WIN32
   const auto unreadable = folder.write("unreadable.bin", firmware);
-  ::chmod(unreadable.c_str(), 0);
+  test::SetMode(unreadable, 0);
   const auto fifo = folder / "pipe.bin";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(test::MakeFifo(fifo));
 #endif
   const auto message = [](int error) { return std::generic_category().message(error); };
   struct Case {
@@ -144,9 +141,7 @@ TEST_F(PatcherTest, AFileThatCannotBeLoadedShowsOnlyTheErrorBoxAndClearsTheLabel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-#ifndef _WIN32
-    if (c.notAsRoot && ::geteuid() == 0) continue;
-#endif
+    if (c.notAsRoot && test::RunningAsRoot()) continue;
     ASSERT_TRUE(patcher.openFirmware(firmwarePath));
     EXPECT_TRUE(patcher.firmwareLoaded());
     sequence.clear();

@@ -1,17 +1,13 @@
 #include "catalogue/plugin_catalogue.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include "tests/support/child.h"
-#endif
 #include "engine/plugin_file.h"
+#include "tests/support/posix_only.h"
+#include "tests/support/skip.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
@@ -194,16 +190,16 @@ TEST(PluginCatalogueMissing, AMissingPluginsFolderListsNothing) {
   EXPECT_EQ(events, std::vector<std::string>{"0"});
 }
 
-#ifndef _WIN32  // unlistable folders are chmod's
 // A folder that is there but cannot be listed lists as empty and says so.
 TEST(PluginCatalogueUnreadable, AFolderThatCannotBeListedIsReported) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kPosixOnly);
   test::TempFolder folder;
-  ::chmod(folder.path().c_str(), 0755);
+  test::SetMode(folder.path(), 0755);
   folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
   const auto revision = folder / "Plugins/P/R";
-  ::chmod((folder / "Plugins").c_str(), 0755);
-  ::chmod((folder / "Plugins/P").c_str(), 0755);
-  ::chmod(revision.c_str(), 0300);  // may be entered, not listed
+  test::SetMode(folder / "Plugins", 0755);
+  test::SetMode(folder / "Plugins/P", 0755);
+  test::SetMode(revision, 0300);  // may be entered, not listed
   const std::string seen = test::AsOrdinaryUser([&] {
     PluginCatalogue catalogue(folder / "Plugins");
     std::string events;
@@ -218,7 +214,6 @@ TEST(PluginCatalogueUnreadable, AFolderThatCannotBeListedIsReported) {
   });
   EXPECT_EQ(seen, "unreadable " + revision.string() + ": Permission denied\n");
 }
-#endif
 
 // Plugin files saved as UTF-8 with a byte-order mark or as UTF-16LE list
 // their texts like any other.

@@ -22,6 +22,7 @@
 #ifdef _WIN32
 #include "tests/support/held_file.h"
 #endif
+#include "tests/support/posix_only.h"
 #include "tests/support/process.h"
 #include "tests/support/skip.h"
 #include "tests/support/sparse_file.h"
@@ -213,11 +214,11 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
 // unclear is written.
 TEST_F(CliPatch, FailurePathsAreNamedAndWriteNothingUnclear) {
 #ifndef _WIN32
-  ::chmod(folder.path().c_str(), 0755);
-  ::chmod((folder / "plugins").c_str(), 0755);
-  for (const std::string& path : {firmwarePath, good, after}) ::chmod(path.c_str(), 0644);
+  test::SetMode(folder.path(), 0755);
+  test::SetMode(folder / "plugins", 0755);
+  for (const std::string& path : {firmwarePath, good, after}) test::SetMode(path, 0644);
   const auto locked = folder.write("plugins/Locked.vrx", test::ReadFile(good));
-  ::chmod(locked.c_str(), 0);
+  test::SetMode(locked, 0);
 #endif
   const auto noSection = folder.write("plugins/NoSection.vrx", "Offset=00000020\r\nSearchData=0000\r\n");
   const auto overLimit = folder / "plugins/Big.vrx";
@@ -321,11 +322,11 @@ TEST_F(CliPatch, APluginThatCannotBeReadIsNamedAlikeByEveryCommand) {
   const fs::path fifo = folder / "plugins" / "Pipe.vrx";
   ASSERT_TRUE(test::MakeFifo(fifo));
   // A folder nobody may search: what lies in it cannot be looked at.
-  ::chmod(folder.path().c_str(), 0755);
-  ::chmod((folder / "plugins").c_str(), 0755);
-  for (const std::string& path : {firmwarePath, good}) ::chmod(path.c_str(), 0644);
+  test::SetMode(folder.path(), 0755);
+  test::SetMode(folder / "plugins", 0755);
+  for (const std::string& path : {firmwarePath, good}) test::SetMode(path, 0644);
   folder.write("plugins/Closed/In.vrx", test::ReadFile(good));
-  ::chmod((folder / "plugins/Closed").c_str(), 0700);
+  test::SetMode(folder / "plugins/Closed", 0700);
   const std::string closed = (folder / "plugins/Closed/In.vrx").string();
 #endif
   struct Case {
@@ -438,8 +439,8 @@ TEST_F(CliPatch, AnOutputThatCannotBeWrittenExitsTwoAndChangesNothing) {
 #endif
 }
 
-#ifndef _WIN32  // links on Windows need a privilege that the tests do not have
 TEST_F(CliPatch, AnOutputThroughALinkReplacesTheLinkedFile) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kNoLinksOnWindows);
   const auto real = folder.write(std::string(250, 'r'), "old");  // a long name saves too
   fs::create_symlink(real.filename(), folder / "link.bin");
   const auto result = RunCli({"patch", firmwarePath, good, "-o", (folder / "link.bin").string()});
@@ -451,7 +452,6 @@ TEST_F(CliPatch, AnOutputThroughALinkReplacesTheLinkedFile) {
   EXPECT_TRUE(fs::is_symlink(folder / "link.bin"));
   EXPECT_EQ(test::Entries(folder.path()), (std::set<std::string>{"fw.bin", "plugins", "link.bin", real.filename().string()}));
 }
-#endif
 
 #ifdef _WIN32
 // Names outside the local code page reach the program whole (its command line
@@ -646,13 +646,13 @@ TEST(CliList, ListsEachLevelOfThePluginTree) {
   }
 }
 
-#ifndef _WIN32  // unlistable folders are chmod's
 TEST(CliList, AFolderThatCannotBeListedExitsTwo) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kPosixOnly);
   test::TempFolder folder;
-  ::chmod(folder.path().c_str(), 0755);
+  test::SetMode(folder.path(), 0755);
   folder.write("Plugins/P/R/a.vrx", "[Plugin]\r\ninfo=a\r\n");
   const std::string root = (folder / "Plugins").string();
-  for (const char* path : {"Plugins", "Plugins/P"}) ::chmod((folder / path).c_str(), 0755);
+  for (const char* path : {"Plugins", "Plugins/P"}) test::SetMode(folder / path, 0755);
   struct Case {
     std::string locked;  // the folder made unlistable
     std::vector<std::string> args;
@@ -664,15 +664,14 @@ TEST(CliList, AFolderThatCannotBeListedExitsTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.locked);
-    ::chmod((folder / c.locked).c_str(), 0300);  // may be entered, not listed
+    test::SetMode(folder / c.locked, 0300);  // may be entered, not listed
     const auto result = RunCli(c.args, AsOrdinaryUser());
-    ::chmod((folder / c.locked).c_str(), 0755);
+    test::SetMode(folder / c.locked, 0755);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "vostrel-cli: cannot list " + (folder / c.locked).string() + ": Permission denied\n");
   }
 }
-#endif
 
 // A plugin file that cannot be read is named on stderr instead of a row of
 // empty texts, and the exit status is 2; the others are listed.
@@ -682,11 +681,11 @@ TEST(CliList, APluginThatCannotBeReadExitsTwo) {
   const auto big = folder / "Plugins/P/R/big.vrx";
   ASSERT_TRUE(test::MakeSparseFile(big, PluginFile::kLargestFile + 1));
 #ifndef _WIN32
-  ::chmod(folder.path().c_str(), 0755);
-  for (const char* path : {"Plugins", "Plugins/P", "Plugins/P/R"}) ::chmod((folder / path).c_str(), 0755);
-  for (const char* path : {"Plugins/P/R/a.vrx", "Plugins/P/R/big.vrx"}) ::chmod((folder / path).c_str(), 0644);
+  test::SetMode(folder.path(), 0755);
+  for (const char* path : {"Plugins", "Plugins/P", "Plugins/P/R"}) test::SetMode(folder / path, 0755);
+  for (const char* path : {"Plugins/P/R/a.vrx", "Plugins/P/R/big.vrx"}) test::SetMode(folder / path, 0644);
   const auto locked = folder.write("Plugins/P/R/locked.vrx", "[Plugin]\r\ninfo=locked\r\n");
-  ::chmod(locked.c_str(), 0);
+  test::SetMode(locked, 0);
 #endif
   std::string expectedErr = "vostrel-cli: cannot read plugin file " + fs::path(big).make_preferred().string() +
                             ": larger than 256 MiB, the limit for a plugin file\n";

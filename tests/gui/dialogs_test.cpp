@@ -101,6 +101,7 @@ TEST(QtDialogsTest, QuestionAnswersYesOrNoInRussianWithItsIcon) {
 TEST(QtDialogsTest, FileDialogsOfferTheirFileTypeAndTheProposedName) {
   TempFolder folder;
   const QString existing = folder.write(QStringLiteral("firmware.bin"), "x");
+  const QString plugin = folder.write(QStringLiteral("plugin.vrx"), "[Plugin]");
   struct Case {
     const char* name;
     bool save;
@@ -111,6 +112,7 @@ TEST(QtDialogsTest, FileDialogsOfferTheirFileTypeAndTheProposedName) {
   const Case cases[] = {
       {"open", false, existing, existing},
       {"open cancelled", false, QStringLiteral("Main File"), std::nullopt},
+      {"open a plugin", false, plugin, plugin, QStringLiteral("VRX Plugins (*.vrx)")},
       {"save", true, folder.path(QStringLiteral("Main_A_B_patched.bin")),
        folder.path(QStringLiteral("Main_A_B_patched.bin"))},
       {"save over a file", true, existing, existing},
@@ -139,7 +141,8 @@ TEST(QtDialogsTest, FileDialogsOfferTheirFileTypeAndTheProposedName) {
     const QString dialogTitle = QStringLiteral("Заголовок");
     const std::optional<QString> answer =
         c.save ? dialogs.chooseFileToSave(dialogTitle, c.filter, c.proposed)
-               : dialogs.chooseFileToOpen(dialogTitle, c.proposed);
+        : c.filter == QLatin1String(Dialogs::kAllFilesFilter) ? dialogs.chooseFileToOpen(dialogTitle, c.proposed)
+                                                                : dialogs.chooseFileToOpen(dialogTitle, c.filter, c.proposed);
     EXPECT_EQ(title, dialogTitle);
     EXPECT_EQ(filters, QStringList({c.filter}));
     EXPECT_EQ(saving, c.save);

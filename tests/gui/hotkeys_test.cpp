@@ -57,7 +57,8 @@ class HotkeyTest : public WindowTest {
 };
 
 // The keys of the commands that need a firmware do nothing before one is
-// chosen, then run their command (the hex viewer's last: it takes the focus).
+// chosen, then run their command (R takes off what P put on; the hex
+// viewer's last: it takes the focus).
 TEST_F(HotkeyTest, CommandKeysWaitForAFileThenRunTheirCommand) {
   struct Case {
     Qt::Key key;
@@ -67,6 +68,7 @@ TEST_F(HotkeyTest, CommandKeysWaitForAFileThenRunTheirCommand) {
   const Case cases[] = {
       {Qt::Key_P, "p", [&] { return runs() == 1; }},
       {Qt::Key_S, "s", [&] { return dialogs.callsOf(DialogCall::Kind::Save).size() == 1; }},
+      {Qt::Key_R, "r", [&] { return runs() == 2; }},
       {Qt::Key_H, "h", [&] { return window().hexViewer().isVisible(); }},
   };
   auto* table = find<QTreeWidget>("pluginTable");
@@ -84,7 +86,10 @@ TEST_F(HotkeyTest, CommandKeysWaitForAFileThenRunTheirCommand) {
     press(table, c.key, QString::fromLatin1(c.text));
     EXPECT_TRUE(Eventually(c.ran));
   }
-  EXPECT_EQ(logLines().count(QStringLiteral("h00000020 ... Ok -> 2 bytes")), 1);
+  EXPECT_EQ(logLines().count(QStringLiteral("h00000020 ... Ok -> 2 bytes")), 2) << "put on, then taken off";
+  const vostrel::FirmwareImage& image = window().patcher().image;
+  ASSERT_EQ(image.size(), 0x100u);
+  EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.data()), 0x100), Firmware(0x100, kCid49));
   ASSERT_FALSE(window().hexViewer().view().offsets().empty());
   EXPECT_EQ(window().hexViewer().view().offsets().front().text, "00000000") << "the image from its start";
 }

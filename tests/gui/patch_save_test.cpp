@@ -180,7 +180,7 @@ TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
 
     // The button, and the menu entry the S key runs too.
     for (const auto& save : {std::function<void()>([&] { QTest::mouseClick(saveButton, Qt::LeftButton); }),
-                             std::function<void()>([&] { window().menuEntry(4)->trigger(); })}) {
+                             std::function<void()>([&] { window().menuEntry(5)->trigger(); })}) {
       dialogs.calls.clear();
       dialogs.files = {target};
       dialogs.answers = {true};

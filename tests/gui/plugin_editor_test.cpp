@@ -326,7 +326,7 @@ TEST_F(HelpTest, HelpAsksWithoutAnIconAndYesOpensTheEditor) {
       window().pluginEditor().close();
     });
     timer->start(0);
-    window().menuEntry(11)->trigger();  // no firmware file chosen
+    window().menuEntry(12)->trigger();  // no firmware file chosen
     const auto questions = dialogs.callsOf(DialogCall::Kind::Question);
     ASSERT_EQ(dialogs.calls.size(), 1u);
     ASSERT_EQ(questions.size(), 1u);

@@ -117,7 +117,7 @@ TEST_F(FirmwareTest, AChoiceEnablesTheCommandsEvenWhenTheLoadFails) {
   EXPECT_TRUE(w.fileChosenOnce());
   EXPECT_TRUE(find<QPushButton>("patchButton")->isEnabled());
   EXPECT_FALSE(find<QPushButton>("saveButton")->isEnabled());
-  for (const int entry : {2, 3, 4}) EXPECT_TRUE(w.menuEntry(entry)->isEnabled()) << entry;
+  for (const int entry : {2, 3, 4, 5}) EXPECT_TRUE(w.menuEntry(entry)->isEnabled()) << entry;
   EXPECT_TRUE(logLines().isEmpty());
   EXPECT_EQ(find<QLabel>("cidLabel")->text(), QString()) << "a failed load clears the label";
   EXPECT_EQ(find<QLineEdit>("fileNameBox")->text(), QStringLiteral("Имя файла"));

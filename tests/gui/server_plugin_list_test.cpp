@@ -177,7 +177,7 @@ TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAn
         QTimer::singleShot(0, &list, [&list] {
           list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
         });
-        w.menuEntry(8)->trigger();
+        w.menuEntry(9)->trigger();
         menuReturned = true;
         mainVisibleAfterwards = w.isVisible();
         guard.start(10000);
@@ -227,7 +227,7 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
       served.write("vostrel/plugins/links.lst", list + base + "K750/R1/b.vrx\r\n" + base + "K750/R1/d.vrx\r\n");
     }
     MainWindow& w = windowFor(base);
-    QAction* entry = w.menuEntry(9);
+    QAction* entry = w.menuEntry(10);
     ASSERT_EQ(entry->text(), QStringLiteral("Загрузить доступные..."));
     entry->trigger();
 
@@ -278,7 +278,7 @@ TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) 
     }
   });
   poll.start(0);
-  w.menuEntry(9)->trigger();
+  w.menuEntry(10)->trigger();
   poll.stop();
 
   ASSERT_FALSE(seen.empty());
@@ -366,7 +366,7 @@ TEST_F(ServerPluginListTest, CancelLetsTheFilesInFlightEndAndStartsNoOther) {
     }
   });
   poll.start(0);
-  w.menuEntry(9)->trigger();
+  w.menuEntry(10)->trigger();
   poll.stop();
 
   ASSERT_TRUE(clicked);

@@ -130,15 +130,17 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
       {1, QStringLiteral("Открыть") + Spaces(14) + QStringLiteral("O"), true, true},
       {2, QStringLiteral("Hex Viewer") + Spaces(11) + QStringLiteral("H"), false, true},
       {3, QStringLiteral("Пропатчить") + Spaces(9) + QStringLiteral("P"), false, true},
-      {4, QStringLiteral("Сохранить как") + Spaces(4) + QStringLiteral("S"), false, true},
-      {5, QString(), true, false},
-      {6, QStringLiteral("Выход") + Spaces(18) + QStringLiteral("Q"), true, true},
-      {7, QStringLiteral("Обновление"), true, false},
-      {8, QStringLiteral("Список доступных плагинов"), true, true},
-      {9, QStringLiteral("Загрузить доступные..."), true, true},
-      {10, QStringLiteral("Помощь"), true, false},
-      {11, QStringLiteral("Помощь"), true, true},
-      {12, QStringLiteral("О программе"), true, true},
+      {4, QStringLiteral("Снять патч") + Spaces(10) + QStringLiteral("R"), false, true},
+      {5, QStringLiteral("Сохранить как") + Spaces(4) + QStringLiteral("S"), false, true},
+      {6, QString(), true, false},
+      {7, QStringLiteral("Выход") + Spaces(18) + QStringLiteral("Q"), true, true},
+      {8, QStringLiteral("Обновление"), true, false},
+      {9, QStringLiteral("Список доступных плагинов"), true, true},
+      {10, QStringLiteral("Загрузить доступные..."), true, true},
+      {11, QStringLiteral("Помощь"), true, false},
+      {12, QStringLiteral("Помощь"), true, true},
+      {13, QStringLiteral("Плагин из двух прошивок..."), true, true},
+      {14, QStringLiteral("О программе"), true, true},
   };
   for (const Entry& entry : entries) {
     SCOPED_TRACE(entry.index);
@@ -146,7 +148,7 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), entry.text);
     EXPECT_EQ(action->isEnabled(), entry.enabled);
-    EXPECT_EQ(action->isSeparator(), entry.index == 5);
+    EXPECT_EQ(action->isSeparator(), entry.index == 6);
     EXPECT_EQ(!action->icon().isNull(), entry.picture);
     if (entry.picture) {
       EXPECT_EQ(action->icon().pixmap(QSize(16, 16)).size(), QSize(16, 16));
@@ -165,7 +167,7 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
   // Three menus, each holding the entries up to the next one.
   const QList<QAction*> top = w.menuBar()->actions();
   ASSERT_EQ(top.size(), 3);
-  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6}, {8, 9}, {11, 12}};
+  const std::vector<std::vector<int>> children{{1, 2, 3, 4, 5, 6, 7}, {9, 10}, {12, 13}};
   for (std::size_t m = 0; m < children.size(); ++m) {
     SCOPED_TRACE(m);
     ASSERT_NE(top[static_cast<qsizetype>(m)]->menu(), nullptr);
@@ -181,14 +183,14 @@ TEST_F(StartUpTest, MenuFollowsItsTemplate) {
 TEST_F(StartUpTest, ExitEntryClosesTheWindowWithoutAQuestion) {
   MainWindow& w = window();
   ASSERT_TRUE(w.isVisible());
-  w.menuEntry(6)->trigger();
+  w.menuEntry(7)->trigger();
   EXPECT_FALSE(w.isVisible());
   EXPECT_TRUE(dialogs.calls.empty());
 }
 
 TEST_F(StartUpTest, EntriesWithoutACommandDoNothing) {
   MainWindow& w = window();
-  for (const int index : {0, 2, 5, 7, 10}) {
+  for (const int index : {0, 2, 6, 8, 11}) {
     SCOPED_TRACE(index);
     w.runMenuEntry(index);
     EXPECT_TRUE(w.isVisible());
@@ -211,7 +213,7 @@ TEST_F(StartUpTest, AboutEntryShowsTheAboutBoxModallyWithTheLoginReadAtStart) {
       text = about.findChild<QLabel*>(QStringLiteral("greetingLabel"))->text();
       about.close();
     });
-    w.menuEntry(12)->trigger();
+    w.menuEntry(13)->trigger();
     EXPECT_EQ(shown, &about);
     EXPECT_EQ(about.parentWidget(), &w);
     EXPECT_EQ(text, greeting);

@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "tests/support/firmware.h"
-#ifndef _WIN32
 #include "tests/support/process.h"
-#endif
+#include "tests/support/skip.h"
 #include "tests/support/temp_folder.h"
 #include "text/hex.h"
 
@@ -291,8 +290,8 @@ TEST(HexViewPlain, AScrollPositionPastTheImageDrawsNothingAndLeavesItsSize) {
 
 // The offsets, hex cells and characters of a whole image, view after view,
 // against xxd's dump of the same file.
-#ifndef _WIN32  // the oracle is a Linux tool: the native build runs this
 TEST(HexViewPlain, MatchesXxdOverAWholeImage) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kLinuxReference);
   TempFolder folder;
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 37 + i / 256) & 0xFF);
@@ -341,7 +340,6 @@ TEST(HexViewPlain, MatchesXxdOverAWholeImage) {
   }
   EXPECT_EQ(row, lines.size());
 }
-#endif
 
 }  // namespace
 }  // namespace vostrel

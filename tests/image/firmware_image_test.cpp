@@ -1,19 +1,14 @@
 #include "image/firmware_image.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include "tests/support/child.h"
-#include "tests/support/fifo.h"
-#endif
+#include "tests/support/posix_only.h"
+#include "tests/support/skip.h"
 #include "tests/support/firmware.h"
 #include "tests/support/sparse_file.h"
 #include "tests/support/temp_folder.h"
@@ -145,12 +140,12 @@ TEST(FirmwareImage, AFailedLoadEmptiesTheImageAndRecordsSizeZero) {
   EXPECT_EQ(FirmwareImage::kNotFoundText, "File name not found!");
 }
 
-#ifndef _WIN32
 TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kPosixOnly);
   test::TempFolder folder;
   const auto locked = folder.write("locked.bin", test::FirmwareBytes(64));
-  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
-  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // the file can be seen, not read
+  ASSERT_TRUE(test::SetMode(locked, 0));
+  ASSERT_TRUE(test::SetMode(folder.path(), 0755));  // the file can be seen, not read
 
   const std::string events = test::AsOrdinaryUser([&] {
     FirmwareImage image;
@@ -162,7 +157,6 @@ TEST(FirmwareImage, AnUnreadableFileFailsLikeAMissingOne) {
   });
   EXPECT_EQ(events, "FileError " + std::string(FirmwareImage::kUnreadableText) + " | File stream Error\nsize 0, SizeR 0");
 }
-#endif
 
 // A read that fails part way never gives a shortened image; a file that
 // shrinks while it is read gives what it held.
@@ -196,8 +190,8 @@ TEST(FirmwareImage, AReadThatFailsPartWayFailsToLoad) {
   }
 }
 
-#ifndef _WIN32
 TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kPosixOnly);
   test::TempFolder folder;
   const auto fifo = folder / "pipe";
   ASSERT_TRUE(test::MakeFifo(fifo));
@@ -208,7 +202,6 @@ TEST(FirmwareImage, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
                                                      " | File stream Error"}));
   EXPECT_EQ(image.SizeR(), 0u);
 }
-#endif
 
 TEST(FirmwareImage, FilesOfFourGibibytesOrMoreAreRefused) {
   test::TempFolder folder;

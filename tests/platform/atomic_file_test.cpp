@@ -26,11 +26,9 @@
 
 #ifdef _WIN32
 #include "tests/support/held_file.h"
-#else
-#include "tests/support/child.h"
-#include "tests/support/fifo.h"
 #endif
 #include "tests/support/firmware.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/save_routes.h"
 #include "tests/support/temp_folder.h"
 
@@ -182,14 +180,14 @@ TEST(AtomicFile, EveryKindOfTarget) {
       {"existing file keeps its permissions",
        [](const auto& f) {
          const auto path = f.write("old.bin", kOld + kOld + kOld);  // longer than nothing, shorter than new
-         ::chmod(path.c_str(), 0640);
+         test::SetMode(path, 0640);
          return path;
        },
        "old.bin", ""},
       {"existing file of another owner keeps its owner",
        [root](const auto& f) {
          const auto path = f.write("theirs.bin", kOld);
-         ::chmod(path.c_str(), 0664);
+         test::SetMode(path, 0664);
          if (root) (void)::chown(path.c_str(), test::kNobody, test::kNobody);
          return path;
        },
@@ -243,30 +241,30 @@ TEST(AtomicFile, EveryKindOfTarget) {
        "No such file or directory"},
       {"read-only file, for whom may not write it",
        [](const auto& f) {
-         ::chmod(f.path().c_str(), 0777);  // the folder may be written, the file not
+         test::SetMode(f.path(), 0777);  // the folder may be written, the file not
          const auto path = f.write("readonly.bin", kOld);
-         ::chmod(path.c_str(), 0444);
+         test::SetMode(path, 0444);
          return path;
        },
        "", "Permission denied", true},
       {"read-only file, for the user running the tests",
        [](const auto& f) {
          const auto path = f.write("readonly.bin", kOld);
-         ::chmod(path.c_str(), 0444);
+         test::SetMode(path, 0444);
          return path;
        },
        root ? "readonly.bin" : "", root ? "" : "Permission denied"},  // root replaces it, as cp does
       {"file in a folder without write permission",
        [](const auto& f) {
          const auto path = f.write("open.bin", kOld);
-         ::chmod(path.c_str(), 0666);  // the file may be written, its folder not
-         ::chmod(f.path().c_str(), 0555);
+         test::SetMode(path, 0666);  // the file may be written, its folder not
+         test::SetMode(f.path(), 0555);
          return path;
        },
        "", "folder cannot be written: Permission denied", true},
       {"new file in a folder without write permission",
        [](const auto& f) {
-         ::chmod(f.path().c_str(), 0555);
+         test::SetMode(f.path(), 0555);
          return f / "new.bin";
        },
        "", "folder cannot be written: Permission denied", true},
@@ -280,7 +278,7 @@ TEST(AtomicFile, EveryKindOfTarget) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name);
       test::TempFolder folder;
-      ::chmod(folder.path().c_str(), 0755);
+      test::SetMode(folder.path(), 0755);
       const fs::path target = c.prepare(folder);
       const Snapshot before = Take(folder.path());
       const std::string beforeTarget = Describe(target);

@@ -1,9 +1,6 @@
 #include "platform/file_reader.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <filesystem>
 #include <functional>
@@ -11,11 +8,8 @@
 #include <string>
 
 #include "platform/large_pages.h"
-#ifndef _WIN32
-#include "tests/support/child.h"
-#include "tests/support/fifo.h"
-#endif
 #include "tests/support/firmware.h"
+#include "tests/support/posix_only.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 
@@ -50,9 +44,9 @@ TEST(ReadWholeFile, SaysWhatHappenedAndKeepsOnlyAFileReadWhole) {
   const fs::path backslashes = fs::path(data).make_preferred();
   const fs::path forwardSlashes = data.generic_string();
 #else
-  ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // an ordinary user may look inside
+  ASSERT_TRUE(test::SetMode(folder.path(), 0755));  // an ordinary user may look inside
   const auto locked = folder.write("locked.bin", bytes);
-  ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+  ASSERT_TRUE(test::SetMode(locked, 0));
   const auto fifo = folder / "pipe";
   ASSERT_TRUE(test::MakeFifo(fifo));
   fs::create_symlink("data.bin", folder / "link");

@@ -14,6 +14,8 @@ inline constexpr bool kOnWindows = false;
 
 // Why the tests that need links skip on Windows.
 inline constexpr const char* kNoLinksOnWindows = "making a link needs a privilege the tests do not have";
+// Why the tests checked against a Linux tool (xxd, iconv) skip on Windows.
+inline constexpr const char* kLinuxReference = "the reference is a Linux tool, which a Windows program cannot start";
 
 }  // namespace vostrel::test
 

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
 #include "tests/support/process.h"
-#endif
+#include "tests/support/skip.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
@@ -35,8 +34,8 @@ std::string ByteName(int byte) {
 
 // The system's converter as the reference: each byte of the code page against
 // what `iconv -f CP1251 -t UTF-8` makes of it.
-#ifndef _WIN32  // the oracle is a Linux tool: the native build runs this
 TEST(Cp1251, EveryByteConvertsLikeTheSystemIconv) {
+  VOSTREL_SKIP_ON_WINDOWS(test::kLinuxReference);
   test::TempFolder folder;
   std::string input;
   for (int byte = 0; byte < 256; ++byte) {
@@ -64,7 +63,6 @@ TEST(Cp1251, EveryByteConvertsLikeTheSystemIconv) {
   }
   EXPECT_EQ(Cp1251ToUtf8("\x98"), "\xC2\x98");
 }
-#endif
 
 TEST(Cp1251, EveryByteSurvivesTheRoundTrip) {
   std::string all;

@@ -1,7 +1,7 @@
 #pragma once
-// The modal questions of saving a file, shared by the main window and the
-// plugin editor: the save dialog, the replace question and the boxes. The
-// program's Dialogs implement them; tests answer from a script.
+// The modal questions of opening and saving a file, shared by the main
+// window and the plugin editor: the file dialogs, the replace question and
+// the boxes. The program's Dialogs implement them; tests answer from a script.
 
 #include <optional>
 #include <string_view>
@@ -15,6 +15,15 @@ namespace vostrel {
 
 class SaveDialogs : public MessageBoxes {
  public:
+  // The file-type entry of a dialog for files of any type (firmware images).
+  static constexpr const char* kAllFilesFilter = "All (*)";
+
+  // An open-file dialog for one existing file, offering the file type
+  // `filter` ("Name (*.ext)"). `proposedName` is a bare name or a full path
+  // (it then also picks the folder); empty proposes nothing. Returns the
+  // chosen path, or nothing when the user cancelled.
+  virtual std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter,
+                                                  const QString& proposedName) = 0;
   // A save-file dialog offering the one file type `filter` ("Name (*.ext)").
   // `proposedName` is a bare name or a full path (it then also picks the
   // folder); empty proposes nothing. It does not ask about replacing an

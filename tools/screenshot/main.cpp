@@ -8,6 +8,7 @@
 //   tick=all         tick every plugin row; tick=A.vrx,B.vrx ticks those rows
 //   select=A.vrx     select that plugin row (shows the plugin's details)
 //   patch            run the patch
+//   takeoff          take the ticked plugins off ("Снять патч")
 //   save=FILE        save the patched image as FILE (the save dialog is
 //                    answered with FILE; a file already there is removed first)
 //   block=TEXT       double-click the first log line that starts with TEXT
@@ -17,6 +18,11 @@
 //   editormulti      tick Multi in the plugin editor
 //   editortype=N:TEXT  type TEXT into the editor's field N (1 to 12)
 //   editorshot=FILE.png  open the plugin editor, save a picture of it, close it
+//   editorfromtwo=ORIGINAL,PATCHED[,BOX.png]  make the plugin of the two
+//                    firmware files in the plugin editor, as the menu's
+//                    "Плагин из двух прошивок..." does (its two open dialogs
+//                    answered with them), without opening it; a box it shows
+//                    is answered OK, its picture saved as BOX.png when given
 //   serverlistshot=FILE.png  open the server plugin list twice (the first
 //                    closing fetches the server's tree), save a picture of the
 //                    second opening with its items expanded, close it
@@ -91,8 +97,10 @@ class ToolDialogs final : public Dialogs {
   void showMessage(std::string_view text, std::string_view caption, BoxIcon icon) override {
     m_dialogs.showMessage(text, caption, icon);
   }
-  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override {
-    return m_dialogs.chooseFileToOpen(title, proposedName);
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter,
+                                          const QString& proposedName) override {
+    if (m_openAs.isEmpty()) return m_dialogs.chooseFileToOpen(title, filter, proposedName);
+    return m_openAs.takeFirst();
   }
   std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
                                           const QString& proposedName) override {
@@ -104,18 +112,21 @@ class ToolDialogs final : public Dialogs {
   }
   // The next save dialog answers `file`.
   void saveAs(const QString& file) { m_saveAs = file; }
+  // The next open dialogs answer `files`, one each.
+  void openAs(const QStringList& files) { m_openAs = files; }
 
  private:
   QtDialogs m_dialogs;
   std::optional<QString> m_saveAs;
+  QStringList m_openAs;
 };
 
 // What RunStep knows; checked before the window is built.
 const QStringList kStepNames{QStringLiteral("open"),  QStringLiteral("phone"),  QStringLiteral("revision"),
                              QStringLiteral("tick"),  QStringLiteral("select"), QStringLiteral("patch"),
-                             QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
+                             QStringLiteral("takeoff"), QStringLiteral("save"),  QStringLiteral("block"), QStringLiteral("shot"),   QStringLiteral("hexshot"),
                              QStringLiteral("helpshot"), QStringLiteral("editormulti"), QStringLiteral("editortype"),
-                             QStringLiteral("editorshot"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
+                             QStringLiteral("editorshot"), QStringLiteral("editorfromtwo"), QStringLiteral("serverlistshot"), QStringLiteral("aboutshot"),
                              QStringLiteral("splashshot"), QStringLiteral("quit")};
 
 bool Fail(const QString& message) {
@@ -134,6 +145,27 @@ bool ShootWhileOpen(QWidget& shown, const QString& file, const std::function<voi
   });
   open();
   return saved || Fail(QStringLiteral("cannot write ") + file);
+}
+
+// Runs `show`; a message box it shows meanwhile is answered with `button`,
+// after its picture was saved to `file` (when not empty). True when a
+// picture was saved.
+bool AnswerBox(QWidget& window, const QString& file, QMessageBox::StandardButton button,
+               const std::function<void()>& show) {
+  bool saved = false;
+  auto* timer = new QTimer(&window);
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [timer, &saved, file, button] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    timer->stop();
+    if (!file.isEmpty()) saved = box->grab().save(file, "PNG");
+    box->button(button)->click();
+  });
+  timer->start();
+  show();
+  delete timer;
+  return saved;
 }
 
 QTreeWidgetItem* PluginRow(QTreeWidget& table, const QString& name) {
@@ -181,6 +213,8 @@ bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
     table->setCurrentItem(item);
   } else if (name == QLatin1String("patch")) {
     window.patch();
+  } else if (name == QLatin1String("takeoff")) {
+    window.takeOff();
   } else if (name == QLatin1String("save")) {
     const QString file = QFileInfo(value).absoluteFilePath();
     if (QFileInfo::exists(file) && !QFile::remove(file)) return Fail(QStringLiteral("cannot remove ") + file);
@@ -199,21 +233,18 @@ bool RunStep(MainWindow& window, ToolDialogs& dialogs, const Step& step) {
   } else if (name == QLatin1String("hexshot")) {
     if (!window.hexViewer().grab().save(value, "PNG")) return Fail(QStringLiteral("cannot write ") + value);
   } else if (name == QLatin1String("helpshot")) {
-    // The box is modal: it is grabbed and answered from a timer while it runs.
-    bool saved = false;
-    auto* timer = new QTimer(&window);
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, &saved, value] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || !box->isVisible()) return;
-      timer->stop();
-      saved = box->grab().save(value, "PNG");
-      box->button(QMessageBox::No)->click();
-    });
-    timer->start();
-    window.showHelp();
-    delete timer;
-    if (!saved) return Fail(QStringLiteral("cannot write ") + value);
+    if (!AnswerBox(window, value, QMessageBox::No, [&window] { window.showHelp(); })) {
+      return Fail(QStringLiteral("cannot write ") + value);
+    }
+  } else if (name == QLatin1String("editorfromtwo")) {
+    const QStringList parts = value.split(QLatin1Char(','));
+    if (parts.size() < 2) return Fail(QStringLiteral("editorfromtwo needs two files"));
+    dialogs.openAs({QFileInfo(parts[0]).absoluteFilePath(), QFileInfo(parts[1]).absoluteFilePath()});
+    bool made = false;
+    const bool saved = AnswerBox(window, parts.value(2), QMessageBox::Ok,
+                                 [&] { made = window.pluginEditor().makeFromTwoFirmwares(); });
+    if (!made) return Fail(QStringLiteral("no plugin made from ") + value);
+    if (parts.size() > 2 && !saved) return Fail(QStringLiteral("cannot write ") + parts[2]);
   } else if (name == QLatin1String("editormulti")) {
     window.pluginEditor().findChild<QCheckBox*>(QStringLiteral("multiBox"))->setChecked(true);
   } else if (name == QLatin1String("editortype")) {

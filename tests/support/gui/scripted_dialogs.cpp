@@ -19,8 +19,9 @@ void ScriptedDialogs::showMessage(std::string_view text, std::string_view captio
           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), icon, {}});
 }
 
-std::optional<QString> ScriptedDialogs::chooseFileToOpen(const QString& title, const QString& proposedName) {
-  record({DialogCall::Kind::Open, title, proposedName, vostrel::BoxIcon::None, {}});
+std::optional<QString> ScriptedDialogs::chooseFileToOpen(const QString& title, const QString& filter,
+                                                         const QString& proposedName) {
+  record({DialogCall::Kind::Open, title, proposedName, vostrel::BoxIcon::None, filter});
   return nextFile();
 }
 

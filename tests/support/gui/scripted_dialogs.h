@@ -20,7 +20,7 @@ struct DialogCall {
   QString title;  // caption or dialog title
   QString text;   // box text, question, or the name the file dialog proposes
   vostrel::BoxIcon icon = vostrel::BoxIcon::None;  // of a box or a question
-  QString filter;                                  // the save dialog's file type
+  QString filter;                                  // the file dialog's file type
 };
 
 // A file dialog with no answer queued counts as cancelled; a question with
@@ -36,7 +36,9 @@ class ScriptedDialogs final : public Dialogs {
 
   void setOwner(QWidget* window) override { owner = window; }
   void showMessage(std::string_view text, std::string_view caption, vostrel::BoxIcon icon) override;
-  std::optional<QString> chooseFileToOpen(const QString& title, const QString& proposedName) override;
+  using Dialogs::chooseFileToOpen;
+  std::optional<QString> chooseFileToOpen(const QString& title, const QString& filter,
+                                          const QString& proposedName) override;
   std::optional<QString> chooseFileToSave(const QString& title, const QString& filter,
                                           const QString& proposedName) override;
   bool askYesNo(const QString& text, const QString& caption, vostrel::BoxIcon icon) override;

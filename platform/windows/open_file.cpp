@@ -1,26 +1,34 @@
-#include "platform/file_reader.h"
+// Opening, reading and telling files apart on Windows (platform/open_file.h).
+#include "platform/open_file.h"
 
 #include <cerrno>
 #include <utility>
 
 #include "platform/windows/error.h"
-#include "platform/windows/open_to_read.h"
 
-namespace vostrel {
+namespace vostrel::detail {
 
-namespace detail {
+namespace {
+
+// ReadFile takes a 32-bit count: a gigabyte at a time.
+DWORD ReadCount(std::size_t count) {
+  return count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
+}
+
+// errno as POSIX would have set it for the last Windows error, and -1.
+std::ptrdiff_t Failed() {
+  errno = static_cast<int>(ConditionOf(::GetLastError()));  // never EINTR: nothing to retry
+  return -1;
+}
+
+}  // namespace
+
 std::ptrdiff_t SystemRead(NativeFile file, void* buffer, std::size_t count) {
-  // ReadFile takes a 32-bit count: a gigabyte at a time.
-  const DWORD wanted = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
   DWORD got = 0;
-  if (!::ReadFile(file, buffer, wanted, &got, nullptr)) {
-    errno = static_cast<int>(ConditionOf(::GetLastError()));  // never EINTR: nothing to retry
-    return -1;
-  }
+  if (!::ReadFile(file, buffer, ReadCount(count), &got, nullptr)) return Failed();
   return static_cast<std::ptrdiff_t>(got);
 }
 ReadCall g_readCall = SystemRead;
-}  // namespace detail
 
 namespace {
 
@@ -43,9 +51,7 @@ ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
 
 }  // namespace
 
-namespace detail {
-
-ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, Handle& file) {
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, OwnedFile& file) {
   // Others may go on reading, writing, renaming or deleting it meanwhile, as on
   // POSIX. A folder does not open without backup semantics: it is told apart
   // below.
@@ -67,13 +73,41 @@ ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, Ha
   return sized;
 }
 
-}  // namespace detail
-
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
-  Handle file;
-  const ReadResult opened = detail::OpenToRead(path, limit, file);
-  if (opened.status != ReadStatus::Read) return opened;
-  return detail::ReadOpenFile(file.get(), opened.size, buffer);
+std::ptrdiff_t ReadAt(NativeFile file, void* buffer, std::size_t count, std::uint64_t offset) {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(offset);
+  where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(file, buffer, ReadCount(count), &got, &where)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return Failed();
+  }
+  return static_cast<std::ptrdiff_t>(got);
 }
 
-}  // namespace vostrel
+bool IdentityOf(NativeFile file, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO times{};
+  if (!::GetFileInformationByHandle(file, &info) ||
+      !::GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
+    errno = static_cast<int>(ConditionOf(::GetLastError()));
+    return false;
+  }
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  identity.modified = times.LastWriteTime.QuadPart;
+  identity.changed = times.ChangeTime.QuadPart;
+  return true;
+}
+
+bool IdentityOf(const std::filesystem::path& path, FileIdentity& identity) {
+  // Attributes only: the look must not be refused while another program has
+  // the file open.
+  const Handle look(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return look && IdentityOf(look.get(), identity);
+}
+
+}  // namespace vostrel::detail

@@ -1,4 +1,5 @@
-#include "platform/file_reader.h"
+// Opening, reading and telling files apart on POSIX (platform/open_file.h).
+#include "platform/open_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,14 +8,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/posix/open_to_read.h"
+namespace vostrel::detail {
 
-namespace vostrel {
-
-namespace detail {
 std::ptrdiff_t SystemRead(NativeFile fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 ReadCall g_readCall = SystemRead;
-}  // namespace detail
 
 namespace {
 
@@ -33,11 +30,18 @@ ReadStatus StatusOfUnopened(const std::filesystem::path& path) {
   return type == ReadStatus::Read ? ReadStatus::CannotRead : type;
 }
 
+std::int64_t Nanoseconds(const struct timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+FileIdentity IdentityOfInfo(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::uint64_t>(info.st_size), Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim)};
+}
+
 }  // namespace
 
-namespace detail {
-
-ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, FileDescriptor& file) {
+ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, OwnedFile& file) {
   // O_NONBLOCK: a named pipe without a writer opens at once instead of waiting
   // for one, and is refused below; regular files read as usual.
   FileDescriptor opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -54,13 +58,22 @@ ReadResult OpenToRead(const std::filesystem::path& path, std::uint64_t limit, Fi
   return sized;
 }
 
-}  // namespace detail
-
-ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit, const ReadBuffer& buffer) {
-  FileDescriptor file;
-  const ReadResult opened = detail::OpenToRead(path, limit, file);
-  if (opened.status != ReadStatus::Read) return opened;
-  return detail::ReadOpenFile(file.get(), opened.size, buffer);
+std::ptrdiff_t ReadAt(NativeFile file, void* buffer, std::size_t count, std::uint64_t offset) {
+  return ::pread(file, buffer, count, static_cast<off_t>(offset));
 }
 
-}  // namespace vostrel
+bool IdentityOf(NativeFile file, FileIdentity& identity) {
+  struct stat info{};
+  if (::fstat(file, &info) != 0) return false;
+  identity = IdentityOfInfo(info);
+  return true;
+}
+
+bool IdentityOf(const std::filesystem::path& path, FileIdentity& identity) {
+  struct stat info{};
+  if (::stat(path.c_str(), &info) != 0) return false;
+  identity = IdentityOfInfo(info);
+  return true;
+}
+
+}  // namespace vostrel::detail
