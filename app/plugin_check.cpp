@@ -107,7 +107,7 @@ std::string DescribeChange(const CheckedChange& change) {
   return line;
 }
 
-std::string DescribeChangeInRussian(const CheckedChange& change) {
+std::string DescribeChangeRu(const CheckedChange& change) {
   std::string line = "изменение " + std::to_string(change.index) + ": h";
   AppendCp1251AsUtf8(line, change.offsetText);
   switch (change.result) {
@@ -123,13 +123,13 @@ std::string DescribeChangeInRussian(const CheckedChange& change) {
       break;
     case ChangeResult::Malformed:
       line += " — данные с ошибкой: ";
-      line += FaultWords(change.fault);
+      line += FaultWordsRu(change.fault);
       break;
   }
   return line;
 }
 
-std::string_view VerdictWordsInRussian(Verdict verdict) noexcept {
+std::string_view VerdictWordsRu(Verdict verdict) noexcept {
   return kVerdictNames[static_cast<std::size_t>(verdict)].russian;
 }
 

@@ -71,10 +71,10 @@ struct PluginCheck {
 
 // The same change in Russian, for the windows: "изменение 1: h00020110 —
 // не найдено: в образе 3C4E, SearchData 3B4D, ReplaceData 3C4E".
-[[nodiscard]] std::string DescribeChangeInRussian(const CheckedChange& change);
+[[nodiscard]] std::string DescribeChangeRu(const CheckedChange& change);
 
 // "подходит", "применён", "частично", "конфликт", "ошибка".
-[[nodiscard]] std::string_view VerdictWordsInRussian(Verdict verdict) noexcept;
+[[nodiscard]] std::string_view VerdictWordsRu(Verdict verdict) noexcept;
 
 // A plugin file as the main window's verdict column shows it: read from its
 // path, checked (CheckPlugin) and linted (LintPlugin), the same bytes for both.

@@ -2,7 +2,7 @@
 
 #include "cli/cli.h"
 #include "cli/command_line.h"
-#include "engine/plugin_lint.h"
+#include "engine/lint_words.h"
 
 namespace vostrel::cli {
 
@@ -45,7 +45,7 @@ int Lint(const ParsedArgs& args, const Context& context) {
       line = Shown(names[i]) + ":";
       if (finding.line != 0) line += std::to_string(finding.line) + ":";
       line += " ";
-      AppendShown(line, finding.text);
+      AppendShown(line, LintFindingText(finding));
       out.line(line);
     }
     texts[i] = LargeString();  // a big plugin's text is not kept longer than its turn

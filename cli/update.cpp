@@ -94,7 +94,9 @@ int Update(const ParsedArgs& args, const Context& context) {
     report(baseUrl + "links.lst: " + Describe(summary.list));
     return kUsageOrFileError;
   }
-  for (const UpdateFailure& failure : summary.failures) report(Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+  for (const UpdateFailure& failure : summary.failures) {
+    report(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureText(failure));
+  }
   if (summary.failuresNotKept > 0) {
     report("and " + std::to_string(summary.failuresNotKept) + " more lines not fetched");
   }

@@ -58,4 +58,26 @@ std::string_view FaultWords(ChangeFault fault) noexcept {
   return {};
 }
 
+std::string_view FaultWordsRu(ChangeFault fault) noexcept {
+  switch (fault) {
+    case ChangeFault::None:
+      return {};
+    case ChangeFault::OffsetTooLong:
+      return "в Offset больше 8 цифр";
+    case ChangeFault::OffsetNotHex:
+      return "Offset не шестнадцатеричное число";
+    case ChangeFault::SearchNotHex:
+      return "в SearchData не только шестнадцатеричные цифры";
+    case ChangeFault::SearchOddLength:
+      return "в SearchData нечётное число цифр";
+    case ChangeFault::ReplaceNotHex:
+      return "в ReplaceData не только шестнадцатеричные цифры";
+    case ChangeFault::ReplaceOddLength:
+      return "в ReplaceData нечётное число цифр";
+    case ChangeFault::ReplaceEmpty:
+      return "пустое значение ReplaceData";
+  }
+  return {};
+}
+
 }  // namespace vostrel

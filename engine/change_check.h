@@ -51,5 +51,8 @@ enum class ChangeFault : std::uint8_t {
 // The fault in a few words, as the message log shows it after the offset:
 // "SearchData not hex". Empty for None.
 [[nodiscard]] std::string_view FaultWords(ChangeFault fault) noexcept;
+// The same in Russian, for the windows: "в SearchData не только
+// шестнадцатеричные цифры". Empty for None.
+[[nodiscard]] std::string_view FaultWordsRu(ChangeFault fault) noexcept;
 
 }  // namespace vostrel

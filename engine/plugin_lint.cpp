@@ -26,8 +26,6 @@ bool IsKnownKey(std::string_view key) {
 
 std::string Shown(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
 
-std::string Change(std::int64_t index) { return "change " + std::to_string(index); }
-
 // Line numbers of offsets in a text, by the reader's line ends.
 class LineIndex {
  public:
@@ -59,9 +57,11 @@ void FindUnheld(std::string_view bytes, std::string_view text, const std::vector
     ++count;
     const std::size_t line = lines.lineOf(lost[i]);
     if (i + 1 < lost.size() && lines.lineOf(lost[i + 1]) == line) continue;
-    std::string words = std::to_string(count) + (count == 1 ? " character" : " characters");
-    words += converted ? " that Windows-1251 cannot hold, read as '?'" : " without a meaning in Windows-1251 (byte 98)";
-    findings.push_back({line, LintKind::Unheld, std::move(words)});
+    LintFinding& finding = findings.emplace_back();
+    finding.line = line;
+    finding.kind = LintKind::Unheld;
+    finding.characters = count;
+    finding.converted = converted;
     count = 0;
   }
 }
@@ -80,9 +80,12 @@ void FindOverlaps(std::vector<Span>& spans, std::vector<LintFinding>& findings) 
   const Span* reach = nullptr;  // of the spans so far, the one that reaches farthest
   for (const Span& span : spans) {
     if (reach != nullptr && span.from < reach->to) {
-      findings.push_back({span.line, LintKind::Overlap,
-                          Change(span.index) + " overlaps " + Change(reach->index) + " at " +
-                              IntToHex(static_cast<std::uint32_t>(span.from), 8)});
+      LintFinding& finding = findings.emplace_back();
+      finding.line = span.line;
+      finding.kind = LintKind::Overlap;
+      finding.change = span.index;
+      finding.overlapped = reach->index;
+      finding.offset = static_cast<std::uint32_t>(span.from);
     }
     if (reach == nullptr || span.to > reach->to) reach = &span;
   }
@@ -102,10 +105,16 @@ class Linter {
     const auto it = m_firstLine.find(key);
     return it == m_firstLine.end() ? 0 : it->second;
   }
-  [[nodiscard]] std::string multiWords() const;
+  // Multi's value as written, nothing without the key.
+  [[nodiscard]] std::optional<std::string> multiValue() const;
   void findKeylessChanges(std::int64_t count);
   void checkChange(std::int32_t index, std::vector<Span>& spans);
-  void add(std::size_t line, LintKind kind, std::string text) { m_findings.push_back({line, kind, std::move(text)}); }
+  LintFinding& add(std::size_t line, LintKind kind) {
+    LintFinding& finding = m_findings.emplace_back();
+    finding.line = line;
+    finding.kind = kind;
+    return finding;
+  }
 
   PluginFile m_plugin;
   std::vector<LintFinding>& m_findings;
@@ -128,9 +137,7 @@ void Linter::walk(std::string_view text) {
       inside = false;  // the reader reads the first [Plugin] section only
       if (!EqualsFolded(line.name, kPluginSection)) return true;
       if (m_sectionLine != 0) {
-        add(line.number, LintKind::SecondSection,
-            "a second " + PluginSectionHeader() + " section, never read: line " + std::to_string(m_sectionLine) +
-                " starts the one read");
+        add(line.number, LintKind::SecondSection).readLine = m_sectionLine;
       } else {
         m_sectionLine = line.number;
         inside = true;
@@ -140,23 +147,22 @@ void Linter::walk(std::string_view text) {
     if (!inside) return true;
     const auto [first, isNew] = m_firstLine.try_emplace(line.name, line.number);
     if (!isNew) {
-      add(line.number, LintKind::DuplicateKey,
-          Shown(line.name) + " again, ignored: the one on line " + std::to_string(first->second) + " is read");
+      LintFinding& finding = add(line.number, LintKind::DuplicateKey);
+      finding.key = Shown(line.name);
+      finding.readLine = first->second;
     } else if (const auto numbered = IniSection::NumberedKeyOf(line.name, PluginFile::kChangeKeys)) {
       m_numbered.push_back({line.name, numbered->index, line.number});
-    } else if (line.name.empty()) {
-      add(line.number, LintKind::UnknownKey, "a value without a key, ignored");
-    } else if (!IsKnownKey(line.name)) {
-      add(line.number, LintKind::UnknownKey, "unknown key " + Shown(line.name) + ", ignored");
+    } else if (line.name.empty() || !IsKnownKey(line.name)) {
+      add(line.number, LintKind::UnknownKey).key = Shown(line.name);
     }
     return true;
   });
 }
 
-std::string Linter::multiWords() const {
-  const std::string name(kMultiKey.name);
-  const auto multi = m_plugin.section().find(name);
-  return multi ? name + "=" + Shown(*multi) : "no " + name;
+std::optional<std::string> Linter::multiValue() const {
+  const auto multi = m_plugin.section().find(kMultiKey.name);
+  if (!multi) return std::nullopt;
+  return Shown(*multi);
 }
 
 // Changes that Multi counts but no key names: each run of them is one finding.
@@ -164,10 +170,11 @@ void Linter::findKeylessChanges(std::int64_t count) {
   const std::size_t line = lineOf(kMultiKey.name) != 0 ? lineOf(kMultiKey.name) : m_sectionLine;
   const auto report = [&](std::int64_t from, std::int64_t to) {  // [from, to)
     if (from >= to) return;
-    std::string words = to - from == 1 ? Change(from) + " has no keys"
-                                       : "changes " + std::to_string(from) + " to " + std::to_string(to - 1) +
-                                             " have no keys";
-    add(line, LintKind::NoKeys, words + " (" + multiWords() + ")");
+    LintFinding& finding = add(line, LintKind::NoKeys);
+    finding.change = from;
+    finding.lastChange = to - 1;
+    finding.multi = multiValue();
+    finding.changesRead = count;
   };
   std::int64_t next = 0;  // the first change not yet known to have keys
   if (std::any_of(PluginFile::kChangeKeys.begin(), PluginFile::kChangeKeys.end(),
@@ -196,37 +203,48 @@ void Linter::checkChange(std::int32_t index, std::vector<Span>& spans) {
     if (line != 0 && (firstLine == 0 || line < firstLine)) firstLine = line;
   }
   if (firstLine == 0) return;  // no keys: Multi's finding names it
-  const std::string change = Change(index) + ": ";
+  const auto addFor = [&](std::size_t line, LintKind kind) -> LintFinding& {
+    LintFinding& finding = add(line, kind);
+    finding.change = index;
+    return finding;
+  };
 
   if (const ChangeFault fault = CheckChange(texts); fault != ChangeFault::None) {
     std::size_t line = offsetLine;
     if (fault == ChangeFault::SearchNotHex || fault == ChangeFault::SearchOddLength) line = searchLine;
     if (fault == ChangeFault::ReplaceNotHex || fault == ChangeFault::ReplaceOddLength) line = replaceLine;
     if (fault == ChangeFault::ReplaceEmpty) line = replaceLine != 0 ? replaceLine : searchLine;
-    add(line != 0 ? line : firstLine, LintKind::Malformed, change + std::string(FaultWords(fault)));
+    addFor(line != 0 ? line : firstLine, LintKind::Malformed).fault = fault;
     return;
   }
   if (offsetLine == 0) {
-    add(firstLine, LintKind::NoOffset, change + "no " + keys[0] + ", so it reads as offset 0");
+    addFor(firstLine, LintKind::NoOffset).key = keys[0];
   } else if (texts.offset.empty() && (!texts.search.empty() || !texts.replace.empty())) {
-    add(offsetLine, LintKind::NoOffset, change + keys[0] + " empty, so it reads as offset 0");
+    LintFinding& finding = addFor(offsetLine, LintKind::NoOffset);
+    finding.key = keys[0];
+    finding.empty = true;
   } else if (LeadingHexDigits(texts.offset) < texts.offset.size()) {
-    add(offsetLine, LintKind::OffsetText,
-        change + keys[0] + "=" + Shown(texts.offset) + " reads as offset " + IntToHex(HexToInt(texts.offset), 8));
+    LintFinding& finding = addFor(offsetLine, LintKind::OffsetText);
+    finding.key = keys[0];
+    finding.offsetText = Shown(texts.offset);
+    finding.offset = HexToInt(texts.offset);
   }
   // CheckChange let the texts through: hex digits of even length, so a
   // SearchData that cannot match is empty or in lower case.
   if (!CanEverMatch(texts.search) && !texts.replace.empty()) {
-    const char* const why = texts.search.empty() ? " empty never matches" : " in lower case never matches";
-    add(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches, change + keys[1] + why);
+    LintFinding& finding = addFor(searchLine != 0 ? searchLine : replaceLine, LintKind::NeverMatches);
+    finding.key = keys[1];
+    finding.empty = texts.search.empty();
     return;
   }
   const std::size_t searchBytes = texts.search.size() / 2;
   const std::size_t replaceBytes = texts.replace.size() / 2;
   if (searchBytes != replaceBytes) {
-    add(replaceLine, LintKind::LengthsDiffer,
-        change + keys[1] + " has " + std::to_string(searchBytes) + " bytes, " + keys[2] + " " +
-            std::to_string(replaceBytes));
+    LintFinding& finding = addFor(replaceLine, LintKind::LengthsDiffer);
+    finding.key = keys[1];
+    finding.replaceKey = keys[2];
+    finding.searchBytes = searchBytes;
+    finding.replaceBytes = replaceBytes;
   }
   if (const std::size_t bytes = std::max(searchBytes, replaceBytes); bytes > 0) {
     const std::uint64_t from = HexToInt(texts.offset);
@@ -240,15 +258,10 @@ void Linter::checkChanges() {
   findKeylessChanges(count);
   for (const NumberedLine& numbered : m_numbered) {
     if (numbered.index < count) continue;
-    std::string why;
-    if (count > 1) {
-      why = multiWords() + " reads changes 0 to " + std::to_string(count - 1);
-    } else if (m_plugin.section().find(kMultiKey.name)) {
-      why = multiWords() + " reads change 0 only";
-    } else {
-      why = "without " + std::string(kMultiKey.name) + " only change 0 is read";
-    }
-    add(numbered.line, LintKind::BeyondMulti, Shown(numbered.key) + " is ignored: " + why);
+    LintFinding& finding = add(numbered.line, LintKind::BeyondMulti);
+    finding.key = Shown(numbered.key);
+    finding.multi = multiValue();
+    finding.changesRead = count;
   }
 
   std::vector<Span> spans;
@@ -274,21 +287,11 @@ std::vector<LintFinding> LintPlugin(std::string_view fileBytes) {
   if (linter.sectionFound()) {
     linter.checkChanges();
   } else {
-    findings.push_back({0, LintKind::NoSection, "no " + PluginSectionHeader() + " section: nothing is read"});
+    findings.emplace_back().kind = LintKind::NoSection;
   }
   std::stable_sort(findings.begin(), findings.end(),
                    [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
   return findings;
-}
-
-std::string FindingLines(const std::vector<LintFinding>& findings) {
-  std::string lines;
-  for (const LintFinding& finding : findings) {
-    if (!lines.empty()) lines += '\n';
-    if (finding.line != 0) lines += "строка " + std::to_string(finding.line) + ": ";
-    lines += finding.text;
-  }
-  return lines;
 }
 
 }  // namespace vostrel

@@ -414,15 +414,18 @@ DownloadResult HttpTransport::Handle::resultOf(const Transfer& transfer, CURLcod
   Curl()->easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
     result.outcome = DownloadOutcome::TransferBroken;
-    result.problem = "received " + std::to_string(transfer.bytes) + " of " + std::to_string(announced) + " bytes";
+    result.announced = announced;
   }
   return result;
 }
 
 std::string Describe(const DownloadResult& result) {
-  const auto with = [&](std::string text) {
-    return result.problem.empty() ? text : text + ": " + result.problem;
-  };
+  std::string detail = result.problem;
+  if (result.refused) detail = TreeWayText(result.refused);
+  if (result.announced >= 0) {
+    detail = "received " + std::to_string(result.bytes) + " of " + std::to_string(result.announced) + " bytes";
+  }
+  const auto with = [&](std::string text) { return detail.empty() ? text : text + ": " + detail; };
   switch (result.outcome) {
     case DownloadOutcome::Ok:
       return "fetched";

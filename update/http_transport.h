@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "update/tree_path.h"
+
 namespace vostrel {
 
 class AtomicFile;
@@ -49,7 +51,8 @@ enum class DownloadOutcome {
 struct DownloadResult {
   DownloadOutcome outcome = DownloadOutcome::Ok;
   long status = 0;         // the HTTP status, when one was received
-  std::string problem;     // WriteFailed: the reason; otherwise the library's words, if any
+  std::string problem;     // WriteFailed: the file's reason; otherwise the library's words, if any
+  TreeWay refused;         // WriteFailed: the target was refused before anything was fetched
   std::uint64_t bytes = 0; // body bytes received
   // The limit that ended the transfer, for its words: the seconds waited
   // (NoAnswer after a wait, TooSlow), the bytes a second (TooSlow), the
@@ -57,12 +60,15 @@ struct DownloadResult {
   long waitedSeconds = 0;
   long slowestBytesPerSecond = 0;
   std::uint64_t largest = 0;
+  // TransferBroken: the body size the server announced, when fewer bytes came.
+  std::int64_t announced = -1;
 
   [[nodiscard]] bool ok() const noexcept { return outcome == DownloadOutcome::Ok; }
 };
 
-// A result in words for the user, e.g. "HTTP status 404". The one place that
-// words the outcomes.
+// A result in English words, as vostrel-cli prints it: "HTTP status 404".
+// The one place of the English words of the outcomes; the windows' are
+// DescribeRu's (update/words_ru.h).
 [[nodiscard]] std::string Describe(const DownloadResult& result);
 
 // What a transfer may take. The defaults hold for real use; tests set small

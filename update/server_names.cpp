@@ -86,31 +86,82 @@ bool ReservedDeviceName(std::string_view name) {
 
 }  // namespace
 
-std::string RefusedName(std::string_view name) {
-  if (name.empty()) return "an empty name";
-  if (name == "." || name == "..") return "the name " + std::string(name);
+NameRefusal CheckName(std::string_view name) {
+  const auto refused = [](NameFault fault) {
+    NameRefusal refusal;
+    refusal.fault = fault;
+    return refusal;
+  };
+  if (name.empty()) return refused(NameFault::Empty);
+  if (name == "." || name == "..") {
+    NameRefusal refusal = refused(NameFault::DotName);
+    refusal.name = name;
+    return refusal;
+  }
   for (std::size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) return "a control character in the name";
+    if (byte < 0x20 || byte == 0x7F) return refused(NameFault::ControlCharacter);
     // The C1 controls U+0080 to U+009F (C2 80 to C2 9F); the byte 0x98 of a
     // Windows-1251 list, which that code page leaves unassigned, arrives here
     // as U+0098.
     if (byte == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) <= 0x9F &&
         static_cast<unsigned char>(name[i + 1]) >= 0x80) {
-      return "a control character in the name";
+      return refused(NameFault::ControlCharacter);
     }
-    if (c == '/' || c == '\\') return "a path separator in the name";
+    if (c == '/' || c == '\\') return refused(NameFault::PathSeparator);
     if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos) {
-      return std::string("the character ") + c + " in the name";
+      NameRefusal refusal = refused(NameFault::ForbiddenCharacter);
+      refusal.character = c;
+      return refusal;
     }
   }
-  if (!ValidUtf8(name)) return "the name is not valid UTF-8";
-  if (name.back() == '.' || name.back() == ' ') return "a dot or blank at the end of the name";
-  if (name.front() == ' ') return "a blank at the start of the name";
-  if (ReservedDeviceName(name)) return "a reserved device name";
+  if (!ValidUtf8(name)) return refused(NameFault::NotUtf8);
+  if (name.back() == '.' || name.back() == ' ') return refused(NameFault::DotOrBlankAtEnd);
+  if (name.front() == ' ') return refused(NameFault::BlankAtStart);
+  if (ReservedDeviceName(name)) return refused(NameFault::ReservedDevice);
   return {};
 }
+
+std::string NameRefusalText(const NameRefusal& refusal) {
+  std::string words;
+  switch (refusal.fault) {
+    case NameFault::None:
+      return {};
+    case NameFault::MalformedEscape:
+      return "a malformed percent escape in " + refusal.piece.value_or("");
+    case NameFault::Empty:
+      words = "an empty name";
+      break;
+    case NameFault::DotName:
+      words = "the name " + refusal.name;
+      break;
+    case NameFault::ControlCharacter:
+      words = "a control character in the name";
+      break;
+    case NameFault::PathSeparator:
+      words = "a path separator in the name";
+      break;
+    case NameFault::ForbiddenCharacter:
+      words = std::string("the character ") + refusal.character + " in the name";
+      break;
+    case NameFault::NotUtf8:
+      words = "the name is not valid UTF-8";
+      break;
+    case NameFault::DotOrBlankAtEnd:
+      words = "a dot or blank at the end of the name";
+      break;
+    case NameFault::BlankAtStart:
+      words = "a blank at the start of the name";
+      break;
+    case NameFault::ReservedDevice:
+      words = "a reserved device name";
+      break;
+  }
+  return refusal.piece ? words + " (" + *refusal.piece + ")" : words;
+}
+
+std::string RefusedName(std::string_view name) { return NameRefusalText(CheckName(name)); }
 
 LocalNames DecodeServerPath(std::string_view relative) {
   LocalNames result;
@@ -119,11 +170,13 @@ LocalNames DecodeServerPath(std::string_view relative) {
     const std::size_t slash = relative.find('/');
     const std::string_view piece = relative.substr(0, slash);
     if (!PercentDecode(Cp1251ToUtf8(piece), decoded)) {
-      result.problem = "a malformed percent escape in " + Cp1251ToUtf8(piece);
+      result.refusal.fault = NameFault::MalformedEscape;
+      result.refusal.piece = Cp1251ToUtf8(piece);
       return result;
     }
-    if (std::string problem = RefusedName(decoded); !problem.empty()) {
-      result.problem = problem + " (" + Cp1251ToUtf8(piece) + ")";
+    if (NameRefusal refusal = CheckName(decoded)) {
+      refusal.piece = Cp1251ToUtf8(piece);
+      result.refusal = std::move(refusal);
       return result;
     }
     result.names.push_back(decoded);

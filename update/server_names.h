@@ -7,24 +7,59 @@
 // use for names outside ASCII), and each decoded name is checked. "%2F",
 // "%5C" and "%2E%2E" are refused like '/', '\' and "..".
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vostrel {
 
-// Why `name` (decoded, UTF-8) may not be a file or folder name in the tree,
-// or empty text when it may. Refused: empty, "." and "..", '/', '\', control
-// characters (C0, DEL and the C1 controls U+0080 to U+009F), characters
-// Windows forbids (<>:"|?*, so drive letters too), invalid UTF-8, a trailing
-// dot or blank, a leading blank, and Windows' reserved device names (CON, PRN,
-// AUX, NUL, CONIN$, CONOUT$, COM0-9, LPT0-9 and COM or LPT with a superscript
-// 1, 2 or 3) in any case and with any extension.
+enum class NameFault : std::uint8_t {
+  None,
+  Empty,               // an empty name
+  DotName,             // "." or ".."
+  ControlCharacter,    // C0, DEL or a C1 control
+  PathSeparator,       // '/' or '\'
+  ForbiddenCharacter,  // one of <>:"|?* (character)
+  NotUtf8,             // invalid UTF-8
+  DotOrBlankAtEnd,
+  BlankAtStart,
+  ReservedDevice,      // CON, PRN, COM1, ... with any extension
+  MalformedEscape,     // a percent escape that is not one (a server path's piece only)
+};
+
+// Why a name may not be used, as a value; server_names' words (English, for
+// vostrel-cli) are NameRefusalText's, the windows' words update/words_ru.h's.
+struct NameRefusal {
+  NameFault fault = NameFault::None;
+  std::string name;     // DotName: the name
+  char character = 0;   // ForbiddenCharacter
+  // The piece of a server path it was found in, as the list writes it
+  // (UTF-8); nothing when a bare name was checked.
+  std::optional<std::string> piece;
+
+  [[nodiscard]] explicit operator bool() const noexcept { return fault != NameFault::None; }
+};
+
+// Whether `name` (decoded, UTF-8) may be a file or folder name in the tree.
+// Refused: empty, "." and "..", '/', '\', control characters (C0, DEL and the
+// C1 controls U+0080 to U+009F), characters Windows forbids (<>:"|?*, so
+// drive letters too), invalid UTF-8, a trailing dot or blank, a leading
+// blank, and Windows' reserved device names (CON, PRN, AUX, NUL, CONIN$,
+// CONOUT$, COM0-9, LPT0-9 and COM or LPT with a superscript 1, 2 or 3) in any
+// case and with any extension.
+[[nodiscard]] NameRefusal CheckName(std::string_view name);
+
+// A refusal in English: "the character : in the name (a:b)". Empty for none.
+[[nodiscard]] std::string NameRefusalText(const NameRefusal& refusal);
+
+// Why `name` may not be used in English, or empty text when it may.
 [[nodiscard]] std::string RefusedName(std::string_view name);
 
 struct LocalNames {
   std::vector<std::string> names;  // the decoded names, UTF-8
-  std::string problem;             // empty when every name passed
+  NameRefusal refusal;             // none when every name passed
 };
 
 // The names of a relative path from the server ("K750/R1CA021/clock.vrx").

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -25,33 +26,50 @@ std::string WithoutBase(std::string text, const std::string& base) {
   return text;
 }
 
-// Why a line (its text after the base URL) names no plugin file, or empty
-// text when it has the form PHONE/REVISION/FILE.
-std::string NotAPluginFile(std::string_view relative) {
-  if (relative == "links.lst" || relative == "web.lst") {
-    return "the server's list " + std::string(relative) + ", not a plugin file";
-  }
+UpdateFailure LineFailure(LineFault fault, std::string text = {}) {
+  UpdateFailure failure;
+  failure.fault = fault;
+  failure.text = std::move(text);
+  return failure;
+}
+
+// Why a line (its text after the base URL) names no plugin file, or nothing
+// when it has the form PHONE/REVISION/FILE.
+std::optional<UpdateFailure> NotAPluginFile(std::string_view relative) {
+  if (relative == "links.lst" || relative == "web.lst") return LineFailure(LineFault::ServerList, std::string(relative));
   switch (std::count(relative.begin(), relative.end(), '/')) {
     case 0:
     case 1:
-      return "no PHONE/REVISION/FILE after the base URL";
+      return LineFailure(LineFault::NoPluginPath);
     case 2:
-      return {};
+      return std::nullopt;
     default:
-      return "more folders than phone and revision";
+      return LineFailure(LineFault::TooManyFolders);
   }
 }
 
-DownloadResult WriteFailure(std::string problem) {
+UpdateFailure Refused(TreeWay way) {
+  UpdateFailure failure = LineFailure(LineFault::RefusedWay);
+  failure.way = std::move(way);
+  return failure;
+}
+
+UpdateFailure NotFetched(DownloadResult result) {
+  UpdateFailure failure = LineFailure(LineFault::NotFetched);
+  failure.download = std::move(result);
+  return failure;
+}
+
+UpdateFailure CannotWrite(std::string problem) {
   DownloadResult result;
   result.outcome = DownloadOutcome::WriteFailed;
   result.problem = std::move(problem);
-  return result;
+  return NotFetched(std::move(result));
 }
 
-std::string CannotWrite(std::string problem) { return Describe(WriteFailure(std::move(problem))); }
-
-std::string NoPluginFolder(const fs::path& plugins) { return "no plugin folder at " + Utf8FromPath(plugins); }
+TreeWay NoPluginFolder(const fs::path& plugins) {
+  return RefusedWay(TreeWayFault::NoTree, Utf8FromPath(plugins));
+}
 
 }  // namespace
 
@@ -70,7 +88,31 @@ UpdateClient::UpdateClient(std::string baseUrl, fs::path pluginsFolder, Transpor
 
 std::vector<std::string> UpdateClient::links() const { return SplitListLines(m_list); }
 
-std::string UpdateClient::refusedTarget(const fs::path& target) const {
+std::string UpdateFailureText(const UpdateFailure& failure) {
+  switch (failure.fault) {
+    case LineFault::NotUnderBase:
+      return "not under the base URL " + failure.text;
+    case LineFault::ServerList:
+      return "the server's list " + failure.text + ", not a plugin file";
+    case LineFault::NoPluginPath:
+      return "no PHONE/REVISION/FILE after the base URL";
+    case LineFault::TooManyFolders:
+      return "more folders than phone and revision";
+    case LineFault::RefusedName:
+      return NameRefusalText(failure.name);
+    case LineFault::RefusedWay:
+      return TreeWayText(failure.way);
+    case LineFault::FileInTheWay:
+      return "a file stands where a folder is needed";
+    case LineFault::CannotMakeFolder:
+      return "cannot make the folder: " + failure.text;
+    case LineFault::NotFetched:
+      return Describe(failure.download);
+  }
+  return {};
+}
+
+TreeWay UpdateClient::refusedTarget(const fs::path& target) const {
   std::error_code ec;
   const fs::path root = fs::canonical(m_plugins, ec);
   if (ec || !fs::is_directory(root, ec)) return NoPluginFolder(m_plugins);
@@ -79,13 +121,18 @@ std::string UpdateClient::refusedTarget(const fs::path& target) const {
   const fs::path folder = fs::weakly_canonical(fs::absolute(target, ec).parent_path(), ec);
   const fs::path relative = folder.lexically_relative(root);
   if (ec || target.filename().empty() || relative.empty() || *relative.begin() == "..") {
-    return "not in the plugin folder " + Utf8FromPath(m_plugins);
+    return RefusedWay(TreeWayFault::NotInTree, Utf8FromPath(m_plugins));
   }
-  return LeavesTree(root, relative / target.filename());
+  return CheckTreeWay(root, relative / target.filename());
 }
 
 DownloadResult UpdateClient::download(const std::string& url, const fs::path& target) {
-  if (std::string problem = refusedTarget(target); !problem.empty()) return WriteFailure(std::move(problem));
+  if (TreeWay refused = refusedTarget(target)) {
+    DownloadResult result;
+    result.outcome = DownloadOutcome::WriteFailed;
+    result.refused = std::move(refused);
+    return result;
+  }
   return m_transport.download(url, target, m_limits.largestList);
 }
 
@@ -159,8 +206,9 @@ bool UpdateClient::tellProgress(std::size_t started, std::size_t total) const {
   return onProgress(progress);
 }
 
-void UpdateClient::fail(std::size_t index, std::string_view url, std::string reason) {
-  m_failures.push_back({index, {std::string(url), std::move(reason)}});
+void UpdateClient::fail(std::size_t index, std::string_view url, UpdateFailure failure) {
+  failure.url = std::string(url);
+  m_failures.push_back({index, std::move(failure)});
   // Only the first kFailuresKept in list order are kept: those after them go
   // once twice as many have gathered (failures of files still in flight or
   // waiting to be put in place may still come before them).
@@ -174,27 +222,31 @@ void UpdateClient::fail(std::size_t index, std::string_view url, std::string rea
 void UpdateClient::startLine(std::size_t index, std::string_view line) {
   if (TrimBlanks(line).empty()) return;  // an empty line is allowed, and says nothing
   const std::string url(line);
-  if (url.rfind(m_baseUrl, 0) != 0) return fail(index, url, "not under the base URL " + m_baseUrl);
+  if (url.rfind(m_baseUrl, 0) != 0) return fail(index, url, LineFailure(LineFault::NotUnderBase, m_baseUrl));
   const std::string relative = WithoutBase(url, m_baseUrl);
-  if (std::string problem = NotAPluginFile(relative); !problem.empty()) return fail(index, url, std::move(problem));
+  if (std::optional<UpdateFailure> failure = NotAPluginFile(relative)) return fail(index, url, std::move(*failure));
 
-  const LocalNames local = DecodeServerPath(relative);
-  if (!local.problem.empty()) return fail(index, url, local.problem);
-  if (m_root.empty()) return fail(index, url, NoPluginFolder(m_plugins));
+  LocalNames local = DecodeServerPath(relative);
+  if (local.refusal) {
+    UpdateFailure failure = LineFailure(LineFault::RefusedName);
+    failure.name = std::move(local.refusal);
+    return fail(index, url, std::move(failure));
+  }
+  if (m_root.empty()) return fail(index, url, Refused(NoPluginFolder(m_plugins)));
   const fs::path phone = PathFromUtf8(local.names[0]);
   const fs::path revision = phone / PathFromUtf8(local.names[1]);
   const fs::path file = revision / PathFromUtf8(local.names[2]);
   // The whole way first, the folders included: nothing is made on a way out.
-  if (std::string problem = LeavesTree(m_root, file); !problem.empty()) return fail(index, url, std::move(problem));
+  if (TreeWay way = CheckTreeWay(m_root, file)) return fail(index, url, Refused(std::move(way)));
 
   for (const fs::path& folder : {phone, revision}) {
     const fs::path path = m_root / folder;
     std::error_code ec;
     if (fs::exists(fs::symlink_status(path, ec))) {
-      if (!fs::is_directory(path, ec)) return fail(index, url, "a file stands where a folder is needed");
+      if (!fs::is_directory(path, ec)) return fail(index, url, LineFailure(LineFault::FileInTheWay));
       continue;
     }
-    if (!fs::create_directory(path, ec) && ec) return fail(index, url, "cannot make the folder: " + ec.message());
+    if (!fs::create_directory(path, ec) && ec) return fail(index, url, LineFailure(LineFault::CannotMakeFolder, ec.message()));
     m_madeFolders.push_back(path);
   }
 
@@ -213,7 +265,7 @@ void UpdateClient::ended(FinishedDownload& finished) {
   Fetched fetched = std::move(found->second);
   m_inFlight.erase(found);
   // A failed file's temporary copy goes with it.
-  if (!finished.result.ok()) return fail(fetched.line, fetched.url, Describe(finished.result));
+  if (!finished.result.ok()) return fail(fetched.line, fetched.url, NotFetched(std::move(finished.result)));
   m_fetched.push_back(std::move(fetched));
 }
 

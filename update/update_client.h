@@ -24,6 +24,7 @@
 // (onFetched) once it is in place.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -34,6 +35,8 @@
 
 #include "platform/atomic_file.h"
 #include "update/http_transport.h"
+#include "update/server_names.h"
+#include "update/tree_path.h"
 
 namespace vostrel {
 
@@ -41,10 +44,32 @@ namespace vostrel {
 // environment variable VOSTREL_UPDATE_BASE_URL when it is set and not empty.
 [[nodiscard]] std::string DefaultBaseUrl();
 
-struct UpdateFailure {
-  std::string url;     // the line as the list gives it (Windows-1251 bytes)
-  std::string reason;  // in words, UTF-8
+// Why a line of the links list was not fetched.
+enum class LineFault : std::uint8_t {
+  NotUnderBase,      // the line does not start with the base URL (text: the base URL)
+  ServerList,        // it names the server's own list (text: links.lst or web.lst)
+  NoPluginPath,      // no PHONE/REVISION/FILE after the base URL
+  TooManyFolders,    // more folders than phone and revision
+  RefusedName,       // a name the tree may not hold (name)
+  RefusedWay,        // no plugin folder, or a way out of it (way)
+  FileInTheWay,      // a file stands where a folder is needed
+  CannotMakeFolder,  // a folder could not be made (text: the system's words)
+  NotFetched,        // the download failed, or its file could not be written (download)
 };
+
+// A line not fetched, as a value: UpdateFailureText words it in English
+// (vostrel-cli), UpdateFailureTextRu in Russian (update/words_ru.h).
+struct UpdateFailure {
+  std::string url;  // the line as the list gives it (Windows-1251 bytes)
+  LineFault fault = LineFault::NotFetched;
+  std::string text;          // see LineFault (UTF-8)
+  NameRefusal name;          // RefusedName
+  TreeWay way;               // RefusedWay
+  DownloadResult download;   // NotFetched
+};
+
+// Why the line was not fetched, in English: "HTTP status 404".
+[[nodiscard]] std::string UpdateFailureText(const UpdateFailure& failure);
 
 struct UpdateSummary {
   bool listFetched = false;
@@ -120,13 +145,13 @@ class UpdateClient {
   // Checks a line and starts its transfer, or reports why not.
   void startLine(std::size_t index, std::string_view line);
   void ended(FinishedDownload& finished);
-  void fail(std::size_t index, std::string_view url, std::string reason);
+  void fail(std::size_t index, std::string_view url, UpdateFailure failure);
   // Answers onProgress with where the update stands.
   [[nodiscard]] bool tellProgress(std::size_t started, std::size_t total) const;
   void putInPlace(std::vector<std::pair<std::size_t, std::string>>& stored);
   void removeEmptyMadeFolders();
-  // Why `target` may not be written, or empty text.
-  [[nodiscard]] std::string refusedTarget(const std::filesystem::path& target) const;
+  // Why `target` may not be written; none when it may.
+  [[nodiscard]] TreeWay refusedTarget(const std::filesystem::path& target) const;
 
   static constexpr std::size_t kFilesPerFlush = 64;
 

@@ -66,19 +66,19 @@ void PluginTable::SetVerdict(QTreeWidgetItem* item, const vostrel::PluginFileChe
   // Refused by check as it is refused by the run: shown as malformed.
   const vostrel::Verdict verdict = check.check ? check.check->verdict : vostrel::Verdict::Malformed;
   std::string text = kVerdictPrefix;
-  text += vostrel::VerdictWordsInRussian(verdict);
+  text += vostrel::VerdictWordsRu(verdict);
   if (!check.check) {
     text += " — ";
     text += check.read == vostrel::ReadStatus::Read ? kNoSection : kUnreadable;
   } else if (check.check->change) {
-    text += " — " + vostrel::DescribeChangeInRussian(*check.check->change);
+    text += " — " + vostrel::DescribeChangeRu(*check.check->change);
   }
   if (!check.findings.empty()) {
     text += '\n';
     text += kFindingsHeading;
-    text += '\n' + vostrel::FindingLines(check.findings);
+    text += '\n' + vostrel::LintFindingLinesRu(check.findings);
   }
-  item->setText(kVerdictColumn, Utf8(vostrel::VerdictWordsInRussian(verdict)));
+  item->setText(kVerdictColumn, Utf8(vostrel::VerdictWordsRu(verdict)));
   item->setForeground(kVerdictColumn, QBrush(VerdictColour(verdict)));
   item->setData(kVerdictColumn, kVerdictTextRole, Utf8(text));
 }

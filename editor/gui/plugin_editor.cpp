@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "engine/plugin_lint.h"
+#include "engine/lint_words.h"
 #include "platform/atomic_file.h"
 #include "text/file_problem.h"
 #include "text/gui/qt_text.h"
@@ -225,7 +225,7 @@ void PluginEditor::hideEvent(QHideEvent* event) {
 void PluginEditor::showFindings() {
   const std::vector<LintFinding> findings = LintPlugin(PluginFileUtf8(texts(), multi()));
   if (findings.empty()) return;
-  m_dialogs.showMessage(std::string(editor_text::kFindings) + '\n' + FindingLines(findings),
+  m_dialogs.showMessage(std::string(editor_text::kFindings) + '\n' + LintFindingLinesRu(findings),
                         editor_text::kFindingsCaption, BoxIcon::Warning);
 }
 

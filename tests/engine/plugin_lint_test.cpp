@@ -1,5 +1,7 @@
 #include "engine/plugin_lint.h"
 
+#include "engine/lint_words.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,7 +27,7 @@ void ExpectFindings(std::string_view file, const std::vector<Expected>& expected
     SCOPED_TRACE(i);
     EXPECT_EQ(findings[i].line, expected[i].line);
     EXPECT_EQ(findings[i].kind, expected[i].kind);
-    EXPECT_EQ(findings[i].text, expected[i].text);
+    EXPECT_EQ(LintFindingText(findings[i]), expected[i].text);
   }
 }
 

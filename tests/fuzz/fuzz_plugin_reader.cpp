@@ -22,6 +22,7 @@
 
 #include "engine/change_check.h"
 #include "engine/ini_section.h"
+#include "engine/lint_words.h"
 #include "engine/plugin_file.h"
 #include "engine/plugin_lint.h"
 #include "text/ascii.h"
@@ -98,7 +99,7 @@ void CheckLint(const std::string& input, const std::string& text, const PluginFi
   std::size_t noSection = 0;
   std::int64_t malformed = 0;
   for (const LintFinding& finding : findings) {
-    Check(finding.line <= lines && !finding.text.empty());
+    Check(finding.line <= lines && !LintFindingText(finding).empty() && !LintFindingTextRu(finding).empty());
     Check((finding.line == 0) == (finding.kind == LintKind::NoSection));
     if (finding.kind == LintKind::NoSection) ++noSection;
     if (finding.kind == LintKind::Malformed) ++malformed;

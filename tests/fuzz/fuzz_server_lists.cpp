@@ -54,7 +54,7 @@ void CheckTree(std::string_view bytes) {
 
 void CheckPath(std::string_view relative) {
   const LocalNames local = DecodeServerPath(relative);
-  if (!local.problem.empty()) return;
+  if (local.refusal) return;
   for (const std::string& name : local.names) {
     Check(RefusedName(name).empty());
     // No control character, C0, DEL or C1 (U+0080..U+009F), and no blank at
@@ -69,7 +69,7 @@ void CheckPath(std::string_view relative) {
           name.find('\\') == std::string::npos);
     // Encoded for a URL, a name decodes back to itself.
     const LocalNames again = DecodeServerPath(PercentEncodeName(name));
-    Check(again.problem.empty() && again.names.size() == 1 && again.names[0] == name);
+    Check(!again.refusal && again.names.size() == 1 && again.names[0] == name);
   }
 }
 

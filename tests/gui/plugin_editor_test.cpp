@@ -261,8 +261,12 @@ TEST_F(PluginEditorTest, ASaveWithFindingsShowsThemAndStillSaves) {
   EXPECT_EQ(box.kind, DialogCall::Kind::Message);
   EXPECT_EQ(box.title, QStringLiteral("Проверка плагина"));
   EXPECT_EQ(box.text, QStringLiteral("Замечания к плагину (он сохраняется и с ними):\n"
-                                     "строка 2: 1 character that Windows-1251 cannot hold, read as '?'\n"
-                                     "строка 9: change 0: SearchData odd length"));
+                                     "строка 2: 1 символ, которого нет в Windows-1251, читается как '?'\n"
+                                     "строка 9: изменение 0: в SearchData нечётное число цифр"));
+  // The words are the windows' own: no sentence of vostrel-cli's lint.
+  for (const char* english : {"character", "cannot hold", "change 0", "odd length"}) {
+    EXPECT_FALSE(box.text.contains(QLatin1String(english))) << english;
+  }
   EXPECT_EQ(box.icon, vostrel::BoxIcon::Warning);
   EXPECT_EQ(dialogs.calls[1].kind, DialogCall::Kind::Save);
   EXPECT_EQ(folder.read(QStringLiteral("found.vrx")), QByteArray::fromStdString(PluginFileBytes(editor.texts(), false)));

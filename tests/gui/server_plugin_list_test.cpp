@@ -236,9 +236,12 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
     EXPECT_EQ(got.back(), (std::pair<QString, QString>{"Update Info", kRestart}));
     if (c.missingFiles) {
       EXPECT_EQ(got.front().first, "Error");
-      for (const char* url : {"K750/R1/b.vrx: HTTP status 404", "K750/R1/d.vrx: HTTP status 404"}) {
+      // In the window's words: vostrel-cli's "HTTP status 404" is not shown.
+      for (const char* url : {"K750/R1/b.vrx: сервер ответил кодом HTTP 404", "K750/R1/d.vrx: сервер ответил кодом HTTP 404"}) {
         EXPECT_TRUE(got.front().second.contains(QString::fromStdString(base + url))) << got.front().second.toStdString();
       }
+      EXPECT_TRUE(got.front().second.startsWith(QStringLiteral("Не загружено:\n"))) << got.front().second.toStdString();
+      EXPECT_FALSE(got.front().second.contains(QStringLiteral("status"))) << got.front().second.toStdString();
     }
     EXPECT_FALSE(w.isVisible()) << "the program ends after the notice";
     for (const char* file : {"K750/R1/a.vrx", "W800/R2/c.vrx"}) {
@@ -391,6 +394,46 @@ TEST_F(ServerPluginListTest, CancelLetsTheFilesInFlightEndAndStartsNoOther) {
   EXPECT_FALSE(w.isVisible()) << "the restart notice still ends the program";
 }
 
+// The report after a full update, in the window's words: the failures each
+// with its Russian reason, and those past the ones kept counted.
+TEST(UpdateReport, SaysWhatWasLostInRussian) {
+  UpdateFailure missing;
+  missing.url = "http://h/K750/R1/a.vrx";
+  missing.download.outcome = DownloadOutcome::HttpStatus;
+  missing.download.status = 404;
+  UpdateFailure folder;
+  folder.url = "http://h/K750/R1/b.vrx";
+  folder.fault = LineFault::FileInTheWay;
+  struct Case {
+    const char* name;
+    UpdateSummary summary;
+    std::string expected;
+  };
+  const auto summary = [&](bool cancelled, std::vector<UpdateFailure> failures, std::size_t notKept) {
+    UpdateSummary made;
+    made.listFetched = true;
+    made.fetched = {"K750/R1/c.vrx"};
+    made.cancelled = cancelled;
+    made.failures = std::move(failures);
+    made.failuresNotKept = notKept;
+    return made;
+  };
+  const Case cases[] = {
+      {"nothing lost", summary(false, {}, 0), ""},
+      {"cancelled", summary(true, {}, 0), "Загрузка прервана. Загружено файлов: 1"},
+      {"failures", summary(false, {missing, folder}, 0),
+       "Не загружено:\nhttp://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\n"
+       "http://h/K750/R1/b.vrx: на месте нужной папки лежит файл"},
+      {"more than kept, after a cancel", summary(true, {missing}, 5),
+       "Загрузка прервана. Загружено файлов: 1\n\nНе загружено:\n"
+       "http://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\nНе загружено ещё строк списка: 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(UpdateReport(c.summary), c.expected);
+  }
+}
+
 // A server that took the connection and never answered keeps the box of old,
 // with the reason after it; one that cannot be reached keeps it alone.
 TEST(ListFailureText, ASilentServerKeepsTheBoxOfOldAndSaysWhy) {
@@ -399,7 +442,7 @@ TEST(ListFailureText, ASilentServerKeepsTheBoxOfOldAndSaysWhy) {
   HttpTransport transport(TransportLimits{2, 1});
   const std::string silent = server.url("/_silent");
   EXPECT_EQ(ListFailureText(silent, transport.download(silent, served / "x", 1000)),
-            "Can't open URL!\nthe server did not answer in 1 s");
+            "Can't open URL!\nсервер не ответил за 1 с");
   EXPECT_EQ(ListFailureText(kUnreachable, transport.download(kUnreachable, served / "x", 1000)), "Can't open URL!");
 }
 

@@ -15,6 +15,7 @@
 #include "app/gui/plugin_table.h"
 #include "app/gui/verdict_column.h"
 #include "engine/change_check.h"
+#include "engine/lint_words.h"
 #include "engine/plugin_lint.h"
 #include "tests/gui/window_test.h"
 #include "text/gui/qt_text.h"
@@ -231,7 +232,7 @@ TEST_F(VerdictTest, InfoPanelShowsTheChangeAndLintFindings) {
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: ошибка — изменение 0: h00000070 — данные с ошибкой: ") +
                                 Utf8(FaultWords(ChangeFault::SearchNotHex)) +
-                                QStringLiteral("\nЗамечания к плагину:\n") + Utf8(FindingLines(findings)));
+                                QStringLiteral("\nЗамечания к плагину:\n") + Utf8(LintFindingLinesRu(findings)));
 }
 
 // A file that check refuses is malformed here, with the reason in the panel.
@@ -244,7 +245,7 @@ TEST_F(VerdictTest, FileWithoutPluginSectionIsMalformed) {
   EXPECT_EQ(words().at(QStringLiteral("Stray.vrx")), QStringLiteral("ошибка"));
   select(QStringLiteral("Stray.vrx"));
   EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: ошибка — в файле нет секции [Plugin]\nЗамечания к плагину:\n") +
-                                Utf8(FindingLines(LintPlugin(text.toStdString()))));
+                                Utf8(LintFindingLinesRu(LintPlugin(text.toStdString()))));
 }
 
 }  // namespace

@@ -216,9 +216,9 @@ TEST(ServerNames, PathsAreDecodedThenChecked) {
     SCOPED_TRACE(c.relative);
     const LocalNames local = DecodeServerPath(c.relative);
     if (c.names.empty()) {
-      EXPECT_NE(local.problem, "");
+      EXPECT_TRUE(local.refusal) << c.relative;
     } else {
-      EXPECT_EQ(local.problem, "");
+      EXPECT_FALSE(local.refusal) << NameRefusalText(local.refusal);
       EXPECT_EQ(local.names, c.names);
     }
   }

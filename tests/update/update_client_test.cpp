@@ -109,7 +109,7 @@ TEST_F(FullUpdate, EveryLineNotFetchedIsReportedButEmptyOnes) {
     }
     ASSERT_LT(reported, summary.failures.size());
     EXPECT_EQ(summary.failures[reported].url, url);
-    EXPECT_NE(summary.failures[reported].reason.find(c.reason), std::string::npos) << summary.failures[reported].reason;
+    EXPECT_NE(UpdateFailureText(summary.failures[reported]).find(c.reason), std::string::npos) << UpdateFailureText(summary.failures[reported]);
     ++reported;
   }
   EXPECT_EQ(summary.failures.size(), reported);
@@ -144,7 +144,7 @@ TEST_F(FullUpdate, AFailedFileKeepsTheOldOneAndTheRestIsFetched) {
     EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/c.vrx"}));
     ASSERT_EQ(summary.failures.size(), 1u);
     EXPECT_EQ(summary.failures[0].url, base + c.line);
-    EXPECT_NE(summary.failures[0].reason.find(c.reason), std::string::npos) << summary.failures[0].reason;
+    EXPECT_NE(UpdateFailureText(summary.failures[0]).find(c.reason), std::string::npos) << UpdateFailureText(summary.failures[0]);
     EXPECT_EQ(test::ReadFile(plugins() / "K750/R1" / failed), "old");
     EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/c.vrx"), "new C");
     EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"a.vrx", failed, "c.vrx"}));
@@ -180,7 +180,7 @@ TEST_F(FullUpdate, TooLargeAListIsRefusedAndSoIsAFile) {
   const UpdateSummary files = run();
   EXPECT_EQ(files.fetched, Names{"K750/R1/limit.vrx"});
   ASSERT_EQ(files.failures.size(), 1u);
-  EXPECT_NE(files.failures[0].reason.find("larger than 100000 bytes"), std::string::npos) << files.failures[0].reason;
+  EXPECT_NE(UpdateFailureText(files.failures[0]).find("larger than 100000 bytes"), std::string::npos) << UpdateFailureText(files.failures[0]);
 
   local.write("Plugins/links.lst", "old list");
   std::vector<std::string> many(1000, "K750/R1/limit.vrx");  // some 60,000 bytes
@@ -281,9 +281,9 @@ TEST_F(FullUpdate, ManyFilesLandEachInPlaceWhenAnnouncedAndAreSummedUpInListOrde
   EXPECT_EQ(announced, expected) << "each file announced once";
   ASSERT_EQ(summary.failures.size(), 2u);
   EXPECT_EQ(summary.failures[0].url, base + lines[1]);
-  EXPECT_NE(summary.failures[0].reason.find("cannot write the file"), std::string::npos) << summary.failures[0].reason;
+  EXPECT_NE(UpdateFailureText(summary.failures[0]).find("cannot write the file"), std::string::npos) << UpdateFailureText(summary.failures[0]);
   EXPECT_EQ(summary.failures[1].url, base + lines[3]);
-  EXPECT_EQ(summary.failures[1].reason, "HTTP status 404");
+  EXPECT_EQ(UpdateFailureText(summary.failures[1]), "HTTP status 404");
   EXPECT_TRUE(fs::is_directory(plugins() / lines[1] / "blocker"));
 }
 
@@ -339,7 +339,7 @@ TEST_F(FullUpdate, AHostileServerGetsTheSameRefusalsWithOneOrManyInFlight) {
       }
       ASSERT_LT(failure, summary.failures.size());
       EXPECT_EQ(summary.failures[failure].url, base + l.line);
-      EXPECT_NE(summary.failures[failure].reason.find(l.reason), std::string::npos) << summary.failures[failure].reason;
+      EXPECT_NE(UpdateFailureText(summary.failures[failure]).find(l.reason), std::string::npos) << UpdateFailureText(summary.failures[failure]);
       ++failure;
     }
     EXPECT_EQ(summary.failures.size(), failure);
@@ -364,7 +364,7 @@ TEST_F(FullUpdate, AHostileServerGetsTheSameRefusalsWithOneOrManyInFlight) {
     ASSERT_EQ(summary.failures.size(), summaries.front().failures.size());
     for (std::size_t i = 0; i < summary.failures.size(); ++i) {
       EXPECT_EQ(summary.failures[i].url, summaries.front().failures[i].url);
-      EXPECT_EQ(summary.failures[i].reason, summaries.front().failures[i].reason);
+      EXPECT_EQ(UpdateFailureText(summary.failures[i]), UpdateFailureText(summaries.front().failures[i]));
     }
   }
 }
@@ -444,7 +444,7 @@ TEST_F(FullUpdate, AHostileListCreatesNothingOutsideTheTree) {
   for (std::size_t i = 0; i < hostile.size(); ++i) {
     SCOPED_TRACE(hostile[i]);
     EXPECT_EQ(summary.failures[i].url, hostile[i].front() == '!' ? hostile[i].substr(1) : base + hostile[i]);
-    EXPECT_NE(summary.failures[i].reason, "");
+    EXPECT_NE(UpdateFailureText(summary.failures[i]), "");
   }
   EXPECT_EQ(test::Entries(local.path()), std::set<std::string>{"Plugins"});
   EXPECT_EQ(test::Entries(plugins()), (std::set<std::string>{"Chain", "K750", "Link", "links.lst"}));

@@ -20,6 +20,7 @@
 #include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
+#include "update/words_ru.h"
 
 namespace vostrel {
 
@@ -70,9 +71,9 @@ std::string ListFailureText(const std::string& url, const DownloadResult& result
       return "Can't open URL!";
     case DownloadOutcome::NoAnswer:
       // The box of old, and why: the connection was made, the answer never came.
-      return "Can't open URL!\n" + Describe(result);
+      return "Can't open URL!\n" + DescribeRu(result);
     default:
-      return Cp1251ToUtf8(url) + "\n" + Describe(result);
+      return Cp1251ToUtf8(url) + "\n" + DescribeRu(result);
   }
 }
 
@@ -85,7 +86,10 @@ std::string UpdateReport(const UpdateSummary& summary) {
     if (!lines.empty()) lines.emplace_back();
     lines.emplace_back("Не загружено:");
     for (const UpdateFailure& failure : summary.failures) {
-      lines.push_back(Cp1251ToUtf8(failure.url) + ": " + failure.reason);
+      lines.push_back(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureTextRu(failure));
+    }
+    if (summary.failuresNotKept > 0) {
+      lines.push_back("Не загружено ещё строк списка: " + std::to_string(summary.failuresNotKept));
     }
   }
   std::string text;

@@ -97,11 +97,12 @@ class ServerPluginList final : public QWidget {
 
 // The text of a failed fetch of a list: the two messages of old for no
 // Internet access and no connection (and for a server that never answered,
-// with that reason), otherwise the URL and why.
+// with that reason), otherwise the URL and why, in Russian.
 [[nodiscard]] std::string ListFailureText(const std::string& url, const DownloadResult& result);
 
 // The one box after a full update that cancelled or lost files: how many were
-// fetched, and each URL that failed with why. Empty when there is nothing to say.
+// fetched, each URL that failed with why (in Russian), and how many more
+// failed past those kept. Empty when there is nothing to say.
 [[nodiscard]] std::string UpdateReport(const UpdateSummary& summary);
 
 }  // namespace vostrel
