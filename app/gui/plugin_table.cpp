@@ -8,6 +8,7 @@
 #include <QStyleOptionViewItem>
 
 #include "app/plugin_check.h"
+#include "engine/lint_words.h"
 #include "text/gui/qt_text.h"
 
 namespace vostrel::gui {

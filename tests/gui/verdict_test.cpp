@@ -231,7 +231,7 @@ TEST_F(VerdictTest, InfoPanelShowsTheChangeAndLintFindings) {
   const std::vector<LintFinding> findings = LintPlugin(broken.toStdString());
   ASSERT_FALSE(findings.empty());
   EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: ошибка — изменение 0: h00000070 — данные с ошибкой: ") +
-                                Utf8(FaultWords(ChangeFault::SearchNotHex)) +
+                                Utf8(FaultWordsRu(ChangeFault::SearchNotHex)) +
                                 QStringLiteral("\nЗамечания к плагину:\n") + Utf8(LintFindingLinesRu(findings)));
 }
 
