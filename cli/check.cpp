@@ -106,7 +106,7 @@ int Check(const ParsedArgs& args, const Context& context) {
     const auto& [root, phone, folder] = *revision;
     PrintLine(err, "vostrel-cli: no plugin files in " +
                        Shown(Utf8FromPath(AppendBackslashPath(PathFromUtf8(root), "\\" + phone + "\\" + folder))));
-    return kSomeNotApplied;
+    return kNotAllDone;
   }
 
   bool allFit = true;
@@ -117,7 +117,7 @@ int Check(const ParsedArgs& args, const Context& context) {
     out.line((revision ? shownAs[i] : Shown(names[i])) + ": " + std::string(VerdictWords(check.verdict)));
     if (verbose && check.change) out.line("  " + Shown(DescribeChange(*check.change)));
   }
-  return allFit ? kAllApplied : kSomeNotApplied;
+  return allFit ? kDone : kNotAllDone;
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ int Dispatch(const std::vector<std::string>& args, const Context& context) {
     context.out.print("vostrel-cli applies firmware plugins (.vrx) from a terminal.\n\n");
     context.out.print(UsageText());
     context.out.print("\nRun 'vostrel-cli COMMAND --help' for the details of a command.\n");
-    return kAllApplied;
+    return kDone;
   }
   for (const Command* command : kCommands) {
     if (command->name != name) continue;
@@ -32,7 +32,7 @@ int Dispatch(const std::vector<std::string>& args, const Context& context) {
     if (!parsed) return kUsageOrFileError;
     if (parsed->help) {
       context.out.print(command->help);
-      return kAllApplied;
+      return kDone;
     }
     return command->run(*parsed, context);
   }

@@ -8,7 +8,12 @@
 
 namespace vostrel::cli {
 
-enum ExitStatus : int { kAllApplied = 0, kSomeNotApplied = 1, kUsageOrFileError = 2 };
+// Every command's exit status.
+enum ExitStatus : int {
+  kDone = 0,             // all asked for was done (every plugin applied, nothing found, every file fetched)
+  kNotAllDone = 1,       // it ran, and some of it was not done (a change refused, a finding, a file failed)
+  kUsageOrFileError = 2  // it did not run: a wrong command line or a file that cannot be read or written
+};
 
 // Runs the command line `args` (without the program name). `pluginsFolder` is
 // the plugin tree of the commands that take --plugins, when it is not given. Lines go to out, messages to err. A

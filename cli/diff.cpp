@@ -128,13 +128,13 @@ int Diff(const ParsedArgs& args, const Context& context) {
       context.out.line(std::to_string(result.changes) + (result.changes == 1 ? " change" : " changes") +
                        " written to " + Shown(output));
     }
-    return kAllApplied;
+    return kDone;
   }
   context.out.flush();
   std::string message = "vostrel-cli: " + Problem(result, Shown(positional[0]), Shown(positional[1]), Shown(output));
   if (output.empty() && result.pluginBytes > 0) message += " (what was printed is not a whole plugin)";
   PrintLine(err, message);
-  return result.status == DiffStatus::Identical ? kSomeNotApplied : kUsageOrFileError;
+  return result.status == DiffStatus::Identical ? kNotAllDone : kUsageOrFileError;
 }
 
 }  // namespace

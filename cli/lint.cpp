@@ -50,7 +50,7 @@ int Lint(const ParsedArgs& args, const Context& context) {
     }
     texts[i] = LargeString();  // a big plugin's text is not kept longer than its turn
   }
-  return found ? kSomeNotApplied : kAllApplied;
+  return found ? kNotAllDone : kDone;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ int List(const ParsedArgs& args, const Context& context) {
     PrintLine(err, "vostrel-cli: cannot list " + Shown(Utf8FromPath(folder)) + ": " + reason);
     unreadable = true;
   };
-  const auto listed = [&] { return unreadable ? kUsageOrFileError : kAllApplied; };
+  const auto listed = [&] { return unreadable ? kUsageOrFileError : kDone; };
   const auto printName = [&](const std::string& name) { out.line(Shown(name)); };
   if (positional.empty()) {
     catalogue.phones = printName;

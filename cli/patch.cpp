@@ -80,7 +80,7 @@ int Patch(const ParsedArgs& args, const Context& context) {
     PrintLine(err, "vostrel-cli: the patched image was not saved to " + Shown(output) + ": " + run.saveProblem);
     return kUsageOrFileError;
   }
-  return patcher.tally().allApplied() ? kAllApplied : kSomeNotApplied;
+  return patcher.tally().allApplied() ? kDone : kNotAllDone;
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ int Publish(const ParsedArgs& parsed, const Context& context) {
     report(result.problem);
     return kUsageOrFileError;
   }
-  return result.skipped.empty() ? kAllApplied : kSomeNotApplied;
+  return result.skipped.empty() ? kDone : kNotAllDone;
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ int Update(const ParsedArgs& args, const Context& context) {
   if (summary.failuresNotKept > 0) {
     report("and " + std::to_string(summary.failuresNotKept) + " more lines not fetched");
   }
-  return summary.failures.empty() ? kAllApplied : kSomeNotApplied;
+  return summary.failures.empty() ? kDone : kNotAllDone;
 }
 
 }  // namespace

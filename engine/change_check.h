@@ -15,7 +15,7 @@
 //    included (the reader cuts the value there, so the rest is unknown);
 //  - SearchData or ReplaceData of odd length: half a byte;
 //  - ReplaceData empty while SearchData is not: nothing to write.
-// Everything else reads as before, however it ends: a lower-case SearchData
+// Everything else is well-formed, however it ends: a lower-case SearchData
 // is well-formed and never matches (CanEverMatch), and a change whose texts
 // are simply missing fails as not found. Anything that checks plugins without
 // patching asks the same functions.

@@ -147,7 +147,7 @@ TEST_F(CliPatch, ANoBreakSpaceInAnOffsetStaysInTheLine) {
 }
 
 // A change whose data does not clearly say what to write is refused with its
-// reason; well-formed data reads as it always did.
+// reason; well-formed data, however odd, is run as usual.
 TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
   const std::string at0 = original(0, 2);
   const std::string at20 = original(0x20, 2);
@@ -182,7 +182,7 @@ TEST_F(CliPatch, MalformedChangesAreRefusedWithTheReason) {
        "h00000020 ... SearchData not hex", "Patched 0 bytes of 2 target", 1, at20},
       {"odd SearchData", {"Offset=00000020", "SearchData=" + at20 + "0", "ReplaceData=CAFE"},
        "h00000020 ... SearchData odd length", "Patched 0 bytes of 2 target", 1, at20},
-      // Well-formed: as before.
+      // Well-formed, and run as usual.
       {"texts missing", {"Offset=00000020"}, "h00000020 ... Not Found", "Patched 0 bytes of 0 target", 1, at20},
       {"lower-case SearchData", {"Offset=00000020", "SearchData=" + std::string(1, 'a') + "b", "ReplaceData=CAFE"},
        "h00000020 ... Not Found", "Patched 0 bytes of 1 target", 1, at20},
