@@ -14,8 +14,8 @@ namespace vostrel {
 namespace {
 
 // A plugin file that is there but could not be read whole is worth a word; a
-// missing or unreadable one stays silent: its run logs no changes, which says
-// enough, and a tree with a stray unreadable file must not raise a box per run.
+// missing or unreadable one stays silent and runs as an empty plugin, as an
+// INI file that cannot be opened reads empty.
 bool WarnsAboutRead(ReadStatus status) {
   switch (status) {
     case ReadStatus::IoError:
