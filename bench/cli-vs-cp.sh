@@ -81,7 +81,12 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "scripts"))
+sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "bench"))
+import bench
+from bench import fail, load, note, spawn
 from vrx import plugin_bytes
+
+bench.name = "cli-vs-cp.sh"
 
 work, cli, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 with_bsdiff, interleave, with_gib = sys.argv[4] == "1", sys.argv[5] == "1", sys.argv[6] == "1"
@@ -97,19 +102,6 @@ GIB_RSS_LIMIT_KIB = 64 << 10
 
 out = os.path.join(work, "out.bin")
 rss_file = os.path.join(work, "rss.txt")
-
-
-def note(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def fail(text):
-    note("cli-vs-cp.sh: " + text)
-    sys.exit(2)
-
-
-def load():
-    return "%.2f %.2f %.2f" % os.getloadavg()
 
 
 # --- Data. Each image is pseudo-random with a known CID at offset 16, so that
@@ -233,20 +225,9 @@ def run(tool, row, measure_memory=False):
     rss = 0
     start = time.perf_counter()
     for argv, stdin in commands(tool, row):
-        if measure_memory:
-            # A child's max RSS counts the memory of whoever forked it: this
-            # script's is large, /usr/bin/time's is not.
-            argv = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + argv
-        actions = [(os.POSIX_SPAWN_OPEN, 0, stdin or os.devnull, os.O_RDONLY, 0),
-                   (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)]
-        pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
-        _, wait_status, usage = os.wait4(pid, 0)
-        if os.waitstatus_to_exitcode(wait_status) != 0:
-            fail(f"{' '.join(argv)} failed")
-        cpu += usage.ru_utime + usage.ru_stime
-        if measure_memory:
-            with open(rss_file) as f:
-                rss = max(rss, int(f.read().split()[-1]))
+        _, used, most = spawn(argv, stdin=stdin, rss_file=rss_file if measure_memory else None)
+        cpu += used
+        rss = max(rss, most)
     return rss if measure_memory else (time.perf_counter() - start, cpu)
 
 

@@ -63,7 +63,7 @@ cli="$(resolve_cli "$cli")"
 make_workspace diff-vs-xdelta
 
 status=0
-python3 - "$work" "$cli" "$runs" "$with_bsdiff" $changes <<'PYTHON' || status=$?
+VOSTREL_REPO="$repo" python3 - "$work" "$cli" "$runs" "$with_bsdiff" $changes <<'PYTHON' || status=$?
 import os
 import random
 import statistics
@@ -71,6 +71,12 @@ import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "bench"))
+import bench
+from bench import fail, load, note, spawn
+
+bench.name = "diff-vs-xdelta.sh"
 work, cli, runs, with_bsdiff = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1"
 counts = [int(n) for n in sys.argv[5:]]
 MIB = 1 << 20
@@ -82,19 +88,6 @@ PEER_LEAD = 0.5
 image = os.path.join(work, "a.bin")
 out = os.path.join(work, "out.vrx")
 rss_file = os.path.join(work, "rss.txt")
-
-
-def note(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def fail(text):
-    note("diff-vs-xdelta.sh: " + text)
-    sys.exit(2)
-
-
-def load():
-    return "%.2f %.2f %.2f" % os.getloadavg()
 
 
 def write_pair(n):
@@ -133,20 +126,8 @@ def run(tool, patched, measure_memory=False):
     if os.path.exists(out):
         os.unlink(out)
     argv, stdout = command(tool, patched)
-    if measure_memory:
-        argv = ["/usr/bin/time", "-f", "%M", "-o", rss_file] + argv
-    actions = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-               (os.POSIX_SPAWN_OPEN, 1, stdout, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)]
-    start = time.perf_counter()
-    pid = os.posix_spawnp(argv[0], argv, os.environ, file_actions=actions)
-    _, wait_status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(wait_status) != 0:
-        fail(f"{' '.join(argv)} failed")
-    if measure_memory:
-        with open(rss_file) as f:
-            return int(f.read().split()[-1])
-    return wall, usage.ru_utime + usage.ru_stime
+    wall, cpu, rss = spawn(argv, stdout=stdout, rss_file=rss_file if measure_memory else None)
+    return rss if measure_memory else (wall, cpu)
 
 
 note(f"Machine load before: {load()}")

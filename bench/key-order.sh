@@ -54,20 +54,16 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "scripts"))
+sys.path.insert(0, os.path.join(os.environ["VOSTREL_REPO"], "bench"))
+import bench
+from bench import fail, note
 from vrx import plugin_bytes
+
+bench.name = "key-order.sh"
 
 work, cli, runs, n = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
 IMAGE_SIZE = 64 << 20
 ORDERS = ("ascending", "descending")
-
-
-def note(text):
-    print(text, file=sys.stderr, flush=True)
-
-
-def fail(text):
-    note("key-order.sh: " + text)
-    sys.exit(2)
 
 
 note(f"Generating a 64 MiB image and a plugin with {n} changes in two key orders in {work} ...")
