@@ -29,6 +29,8 @@
 #include "app/gui/gradient_menu_style.h"
 #include "hexview/gui/hex_viewer.h"
 #include "tests/gui/window_test.h"
+#include "tests/support/posix_only.h"
+#include "tests/support/skip.h"
 
 namespace vostrel::gui::test {
 namespace {
@@ -141,12 +143,12 @@ TEST_F(PatchTest, WithoutALoadedImageEveryChangeIsOutside) {
   EXPECT_EQ(window().patcher().image.size(), 0u) << "nothing is written into a phantom image";
 }
 
-#ifndef _WIN32  // named pipes: POSIX only
 // A load that fails after a good one: the window shows no file, and a save
 // explains that there is nothing to save instead of writing an empty file.
 TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
+  VOSTREL_SKIP_ON_WINDOWS(vostrel::test::kPosixOnly);
   const QString pipe = work.path(QStringLiteral("pipe.bin"));
-  ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+  ASSERT_TRUE(vostrel::test::MakeFifo(QFile::encodeName(pipe).toStdString()));
   work.write(QStringLiteral("a folder/inside"), "x");
   struct Case {
     const char* name;
@@ -206,7 +208,6 @@ TEST_F(PatchTest, AfterAFailedLoadNothingIsLoadedAndSaveWritesNothing) {
   EXPECT_TRUE(dialogs.callsOf(DialogCall::Kind::Message).empty());
   EXPECT_EQ(work.read(QStringLiteral("out.bin")), Firmware(kImageSize, kCid49));
 }
-#endif
 
 TEST_F(PatchTest, SaveDialogProposesTheBuiltNameThenTheLastPath) {
   prepare();
