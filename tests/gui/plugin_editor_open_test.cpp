@@ -294,7 +294,9 @@ TEST_F(PluginFromTwoFirmwaresTest, OpensTheEditorOnThePluginAndItsSavePatchesThe
     EXPECT_EQ(opens[0].filter, QStringLiteral("All (*)"));
     const auto saves = dialogs.callsOf(DialogCall::Kind::Save);
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].text, work.path(QStringLiteral("patched fw.vrx"))) << "beside the patched firmware";
+    EXPECT_EQ(QDir::fromNativeSeparators(saves[0].text),
+              QDir::fromNativeSeparators(work.path(QStringLiteral("patched fw.vrx"))))
+        << "beside the patched firmware";
 
     // What diff writes for the pair, which the editor showed.
     const QString diff = work.path(QStringLiteral("diff.vrx"));
