@@ -79,8 +79,7 @@ bool Patcher::firmwareOpened() {
   return false;
 }
 
-// A failed load leaves SizeR at 0; a good one at 16 at least.
-bool Patcher::firmwareLoaded() const noexcept { return image.SizeR().value_or(0) > 0; }
+bool Patcher::firmwareLoaded() const noexcept { return image.loaded(); }
 
 void Patcher::patch(const std::vector<std::string>& pluginPaths) {
   for (const std::string& path : pluginPaths) runPlugin(path, PluginFile(PathFromUtf8(path)));

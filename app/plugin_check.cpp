@@ -26,6 +26,19 @@ CheckedChange Record(const ChangeOutcome& outcome) {
   return change;
 }
 
+// Undoes the writes of a run kept since keepUndo, however the run ends: a
+// plugin that runs out of memory half way leaves the image as it was.
+class UndoOnExit {
+ public:
+  explicit UndoOnExit(FirmwareImage& image) : m_image(image) { m_image.keepUndo(); }
+  ~UndoOnExit() { m_image.undoWrites(); }
+  UndoOnExit(const UndoOnExit&) = delete;
+  UndoOnExit& operator=(const UndoOnExit&) = delete;
+
+ private:
+  FirmwareImage& m_image;
+};
+
 std::string_view OrDash(std::string_view text) { return text.empty() ? "-" : text; }
 
 // "3C4E, SearchData 3B4D, ReplaceData 3C4E": the bytes found, then the keys'.
@@ -59,11 +72,12 @@ std::string_view VerdictWords(Verdict verdict) noexcept {
 PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginFile& plugin) {
   // Taken off first: which changes are in the image, in the order of a patch run.
   std::vector<bool> there;
-  patcher.image.keepUndo();
-  patcher.runPlugin(path, plugin, Direction::TakeOff, [&there](const ChangeOutcome& outcome) {
-    there.push_back(outcome.result == ChangeResult::Applied);
-  });
-  patcher.image.undoWrites();
+  {
+    const UndoOnExit undo(patcher.image);
+    patcher.runPlugin(path, plugin, Direction::TakeOff, [&there](const ChangeOutcome& outcome) {
+      there.push_back(outcome.result == ChangeResult::Applied);
+    });
+  }
   std::reverse(there.begin(), there.end());
 
   bool allApply = true;
@@ -72,7 +86,7 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
   std::optional<CheckedChange> neither;
   std::optional<CheckedChange> notApplying;
   std::size_t step = 0;
-  patcher.image.keepUndo();
+  std::optional<UndoOnExit> undo(std::in_place, patcher.image);
   const PluginSummary applied = patcher.runPlugin(path, plugin, Direction::Apply, [&](const ChangeOutcome& outcome) {
     const bool applies = outcome.result == ChangeResult::Applied;
     const bool isThere = step < there.size() && there[step];
@@ -84,7 +98,7 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
     if (!isThere && !neither) neither = Record(outcome);
     if (!notApplying) notApplying = Record(outcome);
   });
-  patcher.image.undoWrites();
+  undo.reset();
   // Skipped changes have no keys: never applied, never there.
   const bool skipped = applied.changes.skipped != 0;
 
@@ -142,11 +156,18 @@ PluginFileCheck CheckPluginFile(Patcher& patcher, const std::string& path) {
     result.read = ReadStatus::NoMemory;
   }
   if (result.read != ReadStatus::Read) return result;
-  result.findings = LintPlugin(std::string_view(bytes.data(), bytes.size()));
-  PluginFile plugin = PluginFile::FromBytes(std::move(bytes));
-  result.read = plugin.readStatus();
-  if (result.read != ReadStatus::Read || !plugin.hasSection()) return result;
-  result.check = CheckPlugin(patcher, path, plugin);
+  // A plugin too big for the memory there is reads as one that cannot be
+  // read; the image is as it was (CheckPlugin).
+  try {
+    result.findings = LintPlugin(std::string_view(bytes.data(), bytes.size()));
+    PluginFile plugin = PluginFile::FromBytes(std::move(bytes));
+    result.read = plugin.readStatus();
+    if (result.read != ReadStatus::Read || !plugin.hasSection()) return result;
+    result.check = CheckPlugin(patcher, path, plugin);
+  } catch (const std::bad_alloc&) {
+    result = {};
+    result.read = ReadStatus::NoMemory;
+  }
   return result;
 }
 

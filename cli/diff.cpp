@@ -7,6 +7,7 @@
 #include "cli/cli.h"
 #include "cli/command_line.h"
 #include "editor/image_diff.h"
+#include "platform/file_reader.h"
 #include "platform/utf8_path.h"
 
 namespace vostrel::cli {
@@ -35,14 +36,13 @@ constexpr std::string_view kDiffHelp =
     "  --description TEXT  the plugin's description (info, as the list shows)\n"
     "\n"
     "Nothing is written when the images are the same, cannot be read, are\n"
-    "4 GiB or larger, when ORIGINAL is shorter than 16 bytes, or when the\n"
+    "4 GiB or larger, when ORIGINAL is empty and PATCHED is not, or when the\n"
     "plugin would be larger than 256 MiB, the limit of a plugin file.\n"
     "\n"
     "Exit status: 0 plugin written, 1 the images are the same (no plugin),\n"
     "2 usage or file error.\n";
 static_assert(ImageDiff::kLongestChange == 1023 && ImageDiff::kLongestGrowth == 1022, "the help names the limits");
-static_assert(FirmwareImage::kSmallestSize == 16 && FirmwareImage::kLargestFile == 0xFFFFFFFF,
-              "the help names the limits");
+static_assert(FirmwareImage::kLargestFile == 0xFFFFFFFF, "the help names the limit");
 static_assert(PluginFile::kLargestFile == std::uint64_t{256} << 20, "the help names the limit");
 
 constexpr Option kOptions[] = {
@@ -68,9 +68,8 @@ std::string Problem(const DiffResult& result, const std::string& original, const
              (result.read == ReadStatus::NotFound && result.error ? result.error.message() : ReadProblem(result.read));
     case DiffStatus::TooLarge:
       return named + " is 4 GiB or larger: no patch run loads an image that large";
-    case DiffStatus::TooSmall:
-      return original + " has " + std::to_string(result.originalSize) +
-             " bytes: a patch run loads an image shorter than 16 bytes as 16 bytes";
+    case DiffStatus::Empty:
+      return original + " is empty: a plugin's changes start inside the image";
     case DiffStatus::Shorter:
       return patched + " is shorter than " + original + " (" + std::to_string(result.patchedSize) + " bytes, not " +
              std::to_string(result.originalSize) + "): a plugin cannot shorten an image";
@@ -85,6 +84,8 @@ std::string Problem(const DiffResult& result, const std::string& original, const
       return "cannot read " + named + ": " + (result.error ? result.error.message() : "it became shorter");
     case DiffStatus::Changed:
       return named + " changed while it was read";
+    case DiffStatus::TargetIsInput:
+      return output + " is " + named + ": an image is never written over with the plugin";
     case DiffStatus::NotSaved:
       return "the plugin was not saved to " + output + ": " + result.saveProblem;
   }

@@ -8,6 +8,7 @@
 #include "cli/cli.h"
 #include "cli/command_line.h"
 #include "engine/plugin_file.h"
+#include "platform/file_reader.h"
 #include "platform/utf8_path.h"
 
 namespace vostrel::cli {
@@ -20,7 +21,8 @@ constexpr std::string_view kPatchHelp =
     "Loads FIRMWARE, applies the plugins in the order given and prints the\n"
     "message log: the load lines, one line per change and a summary per plugin.\n"
     "FIRMWARE itself is never written unless OUT names it, and OUT is not\n"
-    "written when FIRMWARE changes while the plugins run.\n"
+    "written when FIRMWARE changes while the plugins run. OUT may not be one\n"
+    "of the plugins, by any name.\n"
     "\n"
     "  -o OUT     write the patched image to OUT\n"
     "  --found    print after a tab the bytes found at each change's offset\n"
@@ -49,6 +51,13 @@ int Patch(const ParsedArgs& args, const Context& context) {
   const bool found = args.has("--found");
   const bool reverse = args.has("--reverse");
   if (positional.size() < 2) return UsageError(err, "patch needs a firmware file and at least one plugin");
+  // OUT may name FIRMWARE, to patch it in place, but never a plugin of the run.
+  for (auto plugin = positional.begin() + 1; !output.empty() && plugin != positional.end(); ++plugin) {
+    if (SameFile(PathFromUtf8(output), PathFromUtf8(*plugin))) {
+      PrintLine(err, "vostrel-cli: -o " + Shown(output) + " is " + Shown(*plugin) + ": a plugin is never written over");
+      return kUsageOrFileError;
+    }
+  }
 
   const std::filesystem::path firmware = PathFromUtf8(positional.front());
   StderrBoxes boxes(err);

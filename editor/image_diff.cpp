@@ -93,14 +93,21 @@ ImageDiff::ImageDiff(const std::filesystem::path& original, const std::filesyste
   }
   const std::uint64_t originalSize = m_result.originalSize = m_original.size();
   const std::uint64_t patchedSize = m_result.patchedSize = m_patched.size();
-  if (originalSize < FirmwareImage::kSmallestSize) {
-    fail(DiffStatus::TooSmall, DiffFile::Original);
+  if (originalSize == 0 && patchedSize > 0) {
+    fail(DiffStatus::Empty, DiffFile::Original);
   } else if (patchedSize < originalSize) {
     fail(DiffStatus::Shorter, DiffFile::Patched);
   } else if (patchedSize - originalSize > kLongestGrowth) {
     fail(DiffStatus::GrowsTooFar, DiffFile::Patched);
   } else {
-    m_growthStart = patchedSize > originalSize ? originalSize - 1 : std::numeric_limits<std::uint64_t>::max();
+    constexpr std::uint64_t kNowhere = std::numeric_limits<std::uint64_t>::max();
+    m_growthStart = patchedSize > originalSize ? originalSize - 1 : kNowhere;
+    m_lastStart = m_growthStart;
+    std::uint8_t last = 1;
+    if (patchedSize == originalSize && originalSize > 0 &&
+        m_original.readAt(originalSize - 1, &last, 1) == 1 && last == 0) {
+      m_lastStart = originalSize - 1;
+    }
     m_a.assign(kWindow + kBlock, 0);
     m_b.assign(kWindow + kBlock, 0);
     m_search.reserve(kLongestChange);
@@ -183,12 +190,19 @@ void ImageDiff::scan(std::size_t count) {
 }
 
 void ImageDiff::addRun(std::uint64_t from, std::uint64_t to) {
+  if (from < m_lastStart && to > m_lastStart) {
+    addRun(from, m_lastStart);
+    from = m_lastStart;
+  }
   const bool growth = from >= m_growthStart;
+  // The change that ends the image takes in no run before it.
+  const bool last = from >= m_lastStart;
   const std::uint64_t mayMerge = std::max<std::uint64_t>(m_options.gap, 1);
   while (from < to && !m_done) {
     // A change that grows the image must reach PATCHED's end from its start.
     const std::uint64_t reach = growth ? m_result.patchedSize : from + 1;
-    if (!m_pending || from - m_end >= mayMerge || reach - m_start > kLongestChange) {
+    if (!m_pending || from - m_end >= mayMerge || reach - m_start > kLongestChange ||
+        (last && m_start < m_lastStart)) {
       if (m_pending) emitChange();
       if (m_done) return;
       m_pending = true;
@@ -258,6 +272,14 @@ void ImageDiff::finish() {
 
 DiffResult WriteDiffPlugin(const std::filesystem::path& original, const std::filesystem::path& patched,
                            const DiffOptions& options, const std::filesystem::path& target) {
+  for (const auto& [image, which] : {std::pair{&original, DiffFile::Original}, std::pair{&patched, DiffFile::Patched}}) {
+    if (SameFile(target, *image)) {
+      DiffResult refused;
+      refused.status = DiffStatus::TargetIsInput;
+      refused.file = which;
+      return refused;
+    }
+  }
   ImageDiff diff(original, patched, options);
   if (diff.result().status != DiffStatus::Ok) return diff.result();
   AtomicFile file;

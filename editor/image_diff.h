@@ -1,8 +1,7 @@
 #pragma once
 // A plugin made from two firmware images: applied to ORIGINAL by a patch run
 // it gives PATCHED byte for byte, and taken off PATCHED (patch --reverse) it
-// gives ORIGINAL back, but for 00 bytes at the end that the growth rule cuts
-// (SizeBeforeGrowth).
+// gives ORIGINAL back byte for byte.
 //
 //   offset     0  1  2  3  4  5  6  7  8  9  A | B  C
 //   ORIGINAL  10 11 12 13 14 15 16 17 18 19 1A | (end)
@@ -21,6 +20,11 @@
 //    change therefore starts at ORIGINAL's last byte at the latest and ends
 //    at PATCHED's end, with 00 in its SearchData for every byte past
 //    ORIGINAL's: PATCHED may be kLongestGrowth bytes longer at most.
+//  - Taken off, a change that ends the image cuts it after the last byte of
+//    its SearchData that is not 00, but keeps its first byte at least
+//    (SizeBeforeGrowth). So the change that ends the image takes in no
+//    earlier run: it starts at ORIGINAL's last byte when PATCHED is longer,
+//    and is that byte alone when it is 00 and the images are as long.
 //
 // The file is what the plugin editor writes (Windows-1251, CR LF): "[Plugin]"
 // and the editor's rows that describe a plugin (Author and info from the
@@ -64,12 +68,13 @@ enum class DiffStatus : std::uint8_t {
   NotOneLine,      // the author or the description holds a CR, LF or NUL
   CannotOpen,      // `file` could not be opened: `read` and `error` say why
   TooLarge,        // `file` is larger than FirmwareImage::kLargestFile: no patch run loads it
-  TooSmall,        // ORIGINAL is shorter than FirmwareImage::kSmallestSize: a run loads it longer
+  Empty,           // ORIGINAL is empty and PATCHED is not: a change starts inside the image
   Shorter,         // PATCHED is shorter than ORIGINAL: a plugin cannot shorten an image
   GrowsTooFar,     // PATCHED is more than kLongestGrowth bytes longer than ORIGINAL
   PluginTooLarge,  // the plugin would be larger than DiffOptions::largestPlugin
   ReadFailed,      // reading `file` failed part way (it shrank, or the system failed: `error`)
   Changed,         // `file` changed while it was read
+  TargetIsInput,   // WriteDiffPlugin only: the target is `file` (by any name or link); nothing is written
   NotSaved,        // WriteDiffPlugin only: the plugin file was not saved (`saveProblem`, `error`)
 };
 
@@ -131,6 +136,10 @@ class ImageDiff {
   // Where the bytes that must reach PATCHED's end start: ORIGINAL's last byte
   // when PATCHED is longer, else nowhere (the largest offset).
   std::uint64_t m_growthStart = 0;
+  // Where the change that ends the image starts at the latest, taking in no
+  // earlier run: m_growthStart, or ORIGINAL's last byte when that is 00 and
+  // the images are as long, else nowhere.
+  std::uint64_t m_lastStart = 0;
 
   // Each buffer: the last kLongestChange bytes of the blocks before, then
   // the block being compared (ORIGINAL's with 00 past its end).
@@ -150,7 +159,8 @@ class ImageDiff {
 
 // Writes the plugin made from the two images to `target` through a safe save:
 // created, or replaced whole when the plugin is complete; after any other
-// result the old file is left as it was and no file is made.
+// result the old file is left as it was and no file is made. A target that is
+// one of the images is refused before anything is read.
 [[nodiscard]] DiffResult WriteDiffPlugin(const std::filesystem::path& original, const std::filesystem::path& patched,
                                          const DiffOptions& options, const std::filesystem::path& target);
 

@@ -13,7 +13,11 @@ ChangeResult ChangeApplier::doReplace(const CurrentChange& change, const std::op
   const std::string_view replacement = change.RD;
   const std::size_t count = HexByteCount(replacement.size());
   const std::uint64_t offset = change.OfDig;
-  if (change.Confed1_ == 1 || offset + count >= kImageLimit) return ChangeResult::NoSuchOffset;
+  // The runner judged the offset against the size at load; a take-off may
+  // have cut the image shorter since, and a change never writes past its end.
+  if (change.Confed1_ == 1 || offset >= image.size() || offset + count >= kImageLimit) {
+    return ChangeResult::NoSuchOffset;
+  }
   // Nothing read (nothing asked for) never matches.
   if (!found || *found != change.SD) return ChangeResult::NotFound;
 

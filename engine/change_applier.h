@@ -5,8 +5,8 @@
 // read there by the image's doConvert) with the change's SD and, when they
 // are equal, writes RD's bytes there. It returns exactly one outcome:
 // Applied (written), Malformed (the change's data is malformed, see
-// CheckChange), NoSuchOffset (offset outside the image, or bytes that would
-// reach 4 GiB, which no image may) or NotFound (search bytes not there). A
+// CheckChange), NoSuchOffset (offset outside the image as loaded or as it is
+// now, or bytes that would reach 4 GiB, which no image may) or NotFound (search bytes not there). A
 // failure leaves the image untouched.
 
 #include <cstdint>

@@ -25,7 +25,7 @@ std::string MultiRu(const LintFinding& finding) {
 
 }  // namespace
 
-std::string LintFindingText(const LintFinding& f) {
+static std::string WordsEn(const LintFinding& f) {
   const std::string change = "change " + Number(f.change);
   switch (f.kind) {
     case LintKind::NoSection:
@@ -75,7 +75,7 @@ std::string LintFindingText(const LintFinding& f) {
   return {};
 }
 
-std::string LintFindingTextRu(const LintFinding& f) {
+static std::string WordsRu(const LintFinding& f) {
   const std::string change = "изменение " + Number(f.change);
   switch (f.kind) {
     case LintKind::NoSection:
@@ -127,6 +127,18 @@ std::string LintFindingTextRu(const LintFinding& f) {
                   : ", которых нет в Windows-1251, читаются как '?'");
   }
   return {};
+}
+
+std::string LintFindingText(const LintFinding& finding) {
+  std::string text = WordsEn(finding);
+  if (finding.more != 0) text += " (and " + std::to_string(finding.more) + " more like it)";
+  return text;
+}
+
+std::string LintFindingTextRu(const LintFinding& finding) {
+  std::string text = WordsRu(finding);
+  if (finding.more != 0) text += " (и ещё таких же: " + std::to_string(finding.more) + ")";
+  return text;
 }
 
 std::string LintFindingLineRu(const LintFinding& finding) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/change_check.h"
 #include "engine/ini_lines.h"
@@ -26,6 +27,52 @@ bool IsKnownKey(std::string_view key) {
 
 std::string Shown(std::string_view cp1251) { return Cp1251ToUtf8(cp1251); }
 
+// The findings as they are found: kListedPerKind of each kind kept, the rest
+// of a kind counted, so memory follows the kinds, not the lines.
+class Findings {
+ public:
+  // A finding to fill in: one that is kept, or a scratch one past the limit.
+  LintFinding& add(std::size_t line, LintKind kind) {
+    const auto k = static_cast<std::size_t>(kind);
+    LintFinding* finding = &m_scratch;
+    if (m_listed[k] < kListedPerKind) {
+      ++m_listed[k];
+      m_last[k] = m_kept.size();
+      finding = &m_kept.emplace_back();
+    } else {
+      ++m_more[k];
+      m_scratch = {};
+    }
+    finding->line = line;
+    finding->kind = kind;
+    return *finding;
+  }
+
+  // Whether a finding of `kind` would be listed: one that would not needs no
+  // words of its own.
+  [[nodiscard]] bool lists(LintKind kind) const noexcept {
+    return m_listed[static_cast<std::size_t>(kind)] < kListedPerKind;
+  }
+
+  // The kept findings, ordered by line, each kind's last one with its count.
+  std::vector<LintFinding> take() && {
+    for (std::size_t k = 0; k < kKinds; ++k) {
+      if (m_more[k] != 0) m_kept[m_last[k]].more = m_more[k];
+    }
+    std::stable_sort(m_kept.begin(), m_kept.end(),
+                     [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
+    return std::move(m_kept);
+  }
+
+ private:
+  static constexpr std::size_t kKinds = static_cast<std::size_t>(LintKind::Unheld) + 1;
+  std::vector<LintFinding> m_kept;
+  LintFinding m_scratch;
+  std::array<std::size_t, kKinds> m_listed{};
+  std::array<std::size_t, kKinds> m_more{};
+  std::array<std::size_t, kKinds> m_last{};
+};
+
 // Line numbers of offsets in a text, by the reader's line ends.
 class LineIndex {
  public:
@@ -42,7 +89,7 @@ class LineIndex {
 // finding per line. A file with a byte-order mark was converted; one without
 // is Windows-1251 already, where only the byte 98 means nothing.
 void FindUnheld(std::string_view bytes, std::string_view text, const std::vector<std::size_t>& unheld,
-                std::vector<LintFinding>& findings) {
+                Findings& findings) {
   const bool converted = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE");
   std::vector<std::size_t> lost = unheld;
   if (!converted) {
@@ -57,9 +104,7 @@ void FindUnheld(std::string_view bytes, std::string_view text, const std::vector
     ++count;
     const std::size_t line = lines.lineOf(lost[i]);
     if (i + 1 < lost.size() && lines.lineOf(lost[i + 1]) == line) continue;
-    LintFinding& finding = findings.emplace_back();
-    finding.line = line;
-    finding.kind = LintKind::Unheld;
+    LintFinding& finding = findings.add(line, LintKind::Unheld);
     finding.characters = count;
     finding.converted = converted;
     count = 0;
@@ -74,15 +119,13 @@ struct Span {
   std::size_t line = 0;
 };
 
-void FindOverlaps(std::vector<Span>& spans, std::vector<LintFinding>& findings) {
+void FindOverlaps(std::vector<Span>& spans, Findings& findings) {
   std::sort(spans.begin(), spans.end(),
             [](const Span& a, const Span& b) { return a.from != b.from ? a.from < b.from : a.index < b.index; });
   const Span* reach = nullptr;  // of the spans so far, the one that reaches farthest
   for (const Span& span : spans) {
     if (reach != nullptr && span.from < reach->to) {
-      LintFinding& finding = findings.emplace_back();
-      finding.line = span.line;
-      finding.kind = LintKind::Overlap;
+      LintFinding& finding = findings.add(span.line, LintKind::Overlap);
       finding.change = span.index;
       finding.overlapped = reach->index;
       finding.offset = static_cast<std::uint32_t>(span.from);
@@ -93,7 +136,7 @@ void FindOverlaps(std::vector<Span>& spans, std::vector<LintFinding>& findings) 
 
 class Linter {
  public:
-  Linter(std::string_view bytes, std::vector<LintFinding>& findings)
+  Linter(std::string_view bytes, Findings& findings)
       : m_plugin(PluginFile::FromText(std::string(bytes))), m_findings(findings) {}
 
   void walk(std::string_view text);
@@ -109,15 +152,10 @@ class Linter {
   [[nodiscard]] std::optional<std::string> multiValue() const;
   void findKeylessChanges(std::int64_t count);
   void checkChange(std::int32_t index, std::vector<Span>& spans);
-  LintFinding& add(std::size_t line, LintKind kind) {
-    LintFinding& finding = m_findings.emplace_back();
-    finding.line = line;
-    finding.kind = kind;
-    return finding;
-  }
+  LintFinding& add(std::size_t line, LintKind kind) { return m_findings.add(line, kind); }
 
   PluginFile m_plugin;
-  std::vector<LintFinding>& m_findings;
+  Findings& m_findings;
   std::size_t m_sectionLine = 0;
   // Every key of the [Plugin] section, with the line that is read.
   std::unordered_map<std::string_view, std::size_t, IniSection::FoldHash, IniSection::FoldEqual> m_firstLine;
@@ -147,13 +185,16 @@ void Linter::walk(std::string_view text) {
     if (!inside) return true;
     const auto [first, isNew] = m_firstLine.try_emplace(line.name, line.number);
     if (!isNew) {
+      const bool words = m_findings.lists(LintKind::DuplicateKey);
       LintFinding& finding = add(line.number, LintKind::DuplicateKey);
-      finding.key = Shown(line.name);
+      if (words) finding.key = Shown(line.name);
       finding.readLine = first->second;
     } else if (const auto numbered = IniSection::NumberedKeyOf(line.name, PluginFile::kChangeKeys)) {
       m_numbered.push_back({line.name, numbered->index, line.number});
     } else if (line.name.empty() || !IsKnownKey(line.name)) {
-      add(line.number, LintKind::UnknownKey).key = Shown(line.name);
+      const bool words = m_findings.lists(LintKind::UnknownKey);
+      LintFinding& finding = add(line.number, LintKind::UnknownKey);
+      if (words) finding.key = Shown(line.name);
     }
     return true;
   });
@@ -276,7 +317,7 @@ void Linter::checkChanges() {
 }  // namespace
 
 std::vector<LintFinding> LintPlugin(std::string_view fileBytes) {
-  std::vector<LintFinding> findings;
+  Findings findings;
   std::string text(fileBytes);
   std::vector<std::size_t> unheld;
   text.resize(FileTextToCp1251(text.data(), text.size(), unheld));
@@ -287,11 +328,9 @@ std::vector<LintFinding> LintPlugin(std::string_view fileBytes) {
   if (linter.sectionFound()) {
     linter.checkChanges();
   } else {
-    findings.emplace_back().kind = LintKind::NoSection;
+    findings.add(0, LintKind::NoSection);
   }
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const LintFinding& a, const LintFinding& b) { return a.line < b.line; });
-  return findings;
+  return std::move(findings).take();
 }
 
 }  // namespace vostrel

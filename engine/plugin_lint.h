@@ -74,11 +74,20 @@ struct LintFinding {
   // of a Windows-1251 file, which means nothing).
   std::size_t characters = 0;
   bool converted = false;
+
+  // The last finding listed of its kind: how many more of that kind there
+  // are, counted but not listed (LintPlugin lists kListedPerKind of a kind).
+  std::size_t more = 0;
 };
+
+// A plugin of a million junk lines has a million findings of one kind; a few
+// of them say all there is, and the rest are counted.
+inline constexpr std::size_t kListedPerKind = 20;
 
 // The findings for a plugin file's bytes as stored (a byte-order mark is
 // followed as the reader follows it), ordered by line; empty when there is
-// nothing to say.
+// nothing to say. Of each kind the first kListedPerKind found are listed,
+// the last of them with the count of the others.
 [[nodiscard]] std::vector<LintFinding> LintPlugin(std::string_view fileBytes);
 
 }  // namespace vostrel

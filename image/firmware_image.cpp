@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "platform/file_reader.h"
@@ -62,6 +64,7 @@ void FirmwareImage::clear() noexcept {
   m_bytes.release();
   m_lazy.reset();
   m_position = 0;
+  m_loaded = false;
 }
 
 void FirmwareImage::identify(const ReadResult& read) {
@@ -83,8 +86,8 @@ void FirmwareImage::identify(const ReadResult& read) {
       fail(kUnreadableText);
       return;
   }
-  m_position = size();
-
+  m_loaded = true;
+  // A file too short to hold the CID byte stays as long as it is.
   doPosition(kCidOffset);
   const std::uint8_t cid = readByte().value_or(0);
   const std::string cidHex = IntToHex(cid, 2);
@@ -124,10 +127,8 @@ const std::uint8_t* FirmwareImage::bytesAt(std::size_t from, std::size_t count) 
 }
 
 void FirmwareImage::doPosition(std::uint64_t position) {
-  if (position > size()) {
-    if (!enlarge(static_cast<std::size_t>(position))) throw std::bad_alloc();
-  }
-  m_position = static_cast<std::size_t>(position);
+  // Held as a size_t: past the end it only has to stay past the end.
+  m_position = static_cast<std::size_t>(std::min<std::uint64_t>(position, std::numeric_limits<std::size_t>::max()));
 }
 
 std::uint8_t FirmwareImage::byteAt(std::size_t at) noexcept {
@@ -170,7 +171,8 @@ void FirmwareImage::truncate(std::size_t size) {
 
 void FirmwareImage::writeByte(std::uint8_t byte) {
   remember(m_position, m_position + 1);
-  if (m_position >= size()) {
+  if (m_position > size()) throw std::logic_error("a write past the end of the image");
+  if (m_position == size()) {
     if (!enlarge(m_position + 1)) throw std::bad_alloc();
   }
   if (m_lazy) {
@@ -188,6 +190,7 @@ bool FirmwareImage::copyFrom(const FirmwareImage& other) {
   m_hex.reset();
   m_loadError = {};
   m_sizeR.reset();
+  m_loaded = false;
   const std::size_t size = other.m_bytes.size();
   // The memory of an earlier copy as long is used again: its pages are in
   // place, so the copy costs no page faults. Any other is given back first,
@@ -200,6 +203,7 @@ bool FirmwareImage::copyFrom(const FirmwareImage& other) {
   }
   if (size != 0) std::memcpy(m_bytes.data(), other.m_bytes.data(), size);
   m_sizeR = other.m_sizeR;
+  m_loaded = other.m_loaded;
   return true;
 }
 
@@ -217,7 +221,8 @@ void FirmwareImage::undoWrites() {
   const Undo undo = std::move(*m_undo);
   m_undo.reset();
   truncate(undo.size);
-  if (size() < undo.size) doPosition(std::uint64_t{undo.size});
+  // What a cut took is put back: the bytes it remembered are written below.
+  if (size() < undo.size && !enlarge(undo.size)) throw std::bad_alloc();
   for (auto it = undo.bytes.rbegin(); it != undo.bytes.rend(); ++it) {
     m_position = it->first;
     writeByte(it->second);

@@ -7,7 +7,9 @@
 //  - reading at or past the end yields no byte (counted as 0) and does not move
 //    the position;
 //  - writing at the end appends, so the image grows by one byte;
-//  - setting the position past the end enlarges the image to that size (zeros).
+//  - reading and positioning never change the size: only a change's own bytes
+//    grow the image, and only a take-off's cut shrinks it, so no byte the file
+//    never had is ever written.
 // The file on disk is read only by doOpen; nothing is written back from here.
 // doOpen reads it whole, or, with Loading::Lazy, keeps it open and reads only
 // the pages that are looked at (see PagedFile): a patch run that writes a copy
@@ -39,10 +41,9 @@ class FirmwareImage {
   static constexpr std::string_view kTooLargeText = "File is too large: 4 GiB or more cannot be patched!";
   static constexpr std::size_t kCidOffset = 16;
   // The largest file doOpen loads: offsets are 32 bits wide, and an image
-  // stays below 4 GiB. A shorter file than kSmallestSize loads as that many
-  // bytes, 00 after its end: the load reads the CID byte there.
+  // stays below 4 GiB. A file too short to hold the CID byte loads as it is,
+  // its CID read as 00.
   static constexpr std::uint64_t kLargestFile = 0xFFFFFFFF;
-  static constexpr std::size_t kSmallestSize = kCidOffset;
   // Room reserved past the end of a loaded file. Changes start inside the
   // loaded size and write at most a thousand bytes each, so growth past the end
   // stays in it and never copies the image.
@@ -61,8 +62,8 @@ class FirmwareImage {
   };
 
   // doOpen: loads and identifies a file. On failure the image is empty, FileError is
-  // raised, no other event follows, and SizeR reads 0, so nothing later can
-  // patch into an image that is not there.
+  // raised, no other event follows, SizeR reads 0 and loaded() is false, so
+  // nothing later can patch into an image that is not there.
   void doOpen(const std::filesystem::path& path, Loading loading = Loading::Whole);
 
   // A file opened to be loaded lazily, before anything is told of it: a run
@@ -81,13 +82,16 @@ class FirmwareImage {
   // the position. Nothing, not empty text, when count <= 0.
   const std::optional<std::string>& doConvert(long long count);
 
-  // doPosition: sets the position; past the end the image is enlarged to it.
+  // doPosition: sets the position. Past the end the image stays as it is: reads
+  // there yield 00, and nothing may be written there.
   void doPosition(std::uint64_t position);
 
   // HexFromFile: the hex text of the last doConvert.
   [[nodiscard]] const std::optional<std::string>& HexFromFile() const noexcept { return m_hex; }
   // SizeR: the size recorded at the last load; nothing before the first one.
   [[nodiscard]] std::optional<std::uint32_t> SizeR() const noexcept { return m_sizeR; }
+  // The last doOpen loaded a file (an empty one too).
+  [[nodiscard]] bool loaded() const noexcept { return m_loaded; }
   // What the system said when the last doOpen failed; empty after a good one,
   // or when the system gave no reason (a folder, a file too large).
   [[nodiscard]] std::error_code loadError() const noexcept { return m_loadError; }
@@ -105,7 +109,9 @@ class FirmwareImage {
   std::optional<std::uint8_t> readByte() noexcept;
   // The byte at `at`, inside the image; the position stays.
   [[nodiscard]] std::uint8_t byteAt(std::size_t at) noexcept;
-  // Writes one byte at the position and advances; at the end it appends.
+  // Writes one byte at the position and advances; at the end it appends. The
+  // position lies inside the image or at its end: a change writes from an
+  // offset inside the image on (ChangeApplier), never past a gap.
   void writeByte(std::uint8_t byte);
   // Cuts the image to `size` bytes when it is longer; a position past the new
   // end moves to it. SizeR does not change.
@@ -151,6 +157,7 @@ class FirmwareImage {
   std::vector<std::uint8_t> m_lazyBytes;  // what bytesAt read from m_lazy
   std::size_t m_position = 0;
   std::optional<std::uint32_t> m_sizeR;
+  bool m_loaded = false;
   std::optional<std::string> m_hex;
   std::error_code m_loadError;
 

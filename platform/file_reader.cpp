@@ -46,4 +46,11 @@ ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
   return ReadOpenFile(file.get(), opened.size, buffer);
 }
 
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  detail::FileIdentity first;
+  detail::FileIdentity second;
+  return detail::IdentityOf(a, first) && detail::IdentityOf(b, second) && first.volume == second.volume &&
+         first.index == second.index;
+}
+
 }  // namespace vostrel

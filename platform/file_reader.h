@@ -44,6 +44,10 @@ using ReadBuffer = std::function<void*(std::size_t size)>;
 [[nodiscard]] ReadResult ReadWholeFile(const std::filesystem::path& path, std::uint64_t limit,
                                        const ReadBuffer& buffer);
 
+// Whether `a` and `b` name one file that is there now, by whatever names or
+// links: a save to `a` would replace what `b` reads.
+[[nodiscard]] bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The same into a string-like container (std::string, LargeString): on any
 // status but Read, `out` is left empty.
 template <typename String>

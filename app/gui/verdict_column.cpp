@@ -1,6 +1,7 @@
 #include "app/gui/verdict_column.h"
 
 #include <chrono>
+#include <exception>
 #include <memory>
 
 #include <QMetaObject>
@@ -29,6 +30,18 @@ class NoBoxes final : public vostrel::MessageBoxes {
  public:
   void showMessage(std::string_view, std::string_view, vostrel::BoxIcon) override {}
 };
+
+// A row whose check fails in any way is shown as a plugin that cannot be
+// read ("ошибка"); the thread, and the window, go on.
+vostrel::PluginFileCheck CheckRow(vostrel::Patcher& copy, const std::string& path) {
+  try {
+    return vostrel::CheckPluginFile(copy, path);
+  } catch (const std::exception&) {
+    vostrel::PluginFileCheck failed;
+    failed.read = vostrel::ReadStatus::NoMemory;
+    return failed;
+  }
+}
 
 }  // namespace
 
@@ -112,7 +125,7 @@ void VerdictColumn::work() {
     Batch batch;
     auto batchStart = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < job.paths.size() && !stale(job); ++i) {
-      batch.push_back({static_cast<int>(i), vostrel::CheckPluginFile(copy, job.paths[i])});
+      batch.push_back({static_cast<int>(i), CheckRow(copy, job.paths[i])});
       if (batch.size() >= kBatchRows || std::chrono::steady_clock::now() - batchStart >= kBatchTime) {
         post(job.generation, std::exchange(batch, {}));
         batchStart = std::chrono::steady_clock::now();

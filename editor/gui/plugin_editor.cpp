@@ -99,10 +99,8 @@ std::string DiffRefusal(const DiffResult& result, const QString& originalPath, c
       return patched + " длиннее, чем " + original + ", на " +
              std::to_string(result.patchedSize - result.originalSize) + " байт: плагин удлиняет прошивку не больше чем на " +
              std::to_string(ImageDiff::kLongestGrowth) + " байта (его последнее изменение начинается внутри прошивки)";
-    case DiffStatus::TooSmall:
-      return "В " + original + " " + std::to_string(result.originalSize) + " байт: прошивку короче " +
-             std::to_string(FirmwareImage::kSmallestSize) + " байт патч читает как " +
-             std::to_string(FirmwareImage::kSmallestSize) + " байт";
+    case DiffStatus::Empty:
+      return original + " пуст: изменения плагина начинаются внутри прошивки";
     case DiffStatus::TooLarge:
       return named + ": 4 ГБ или больше, такую прошивку патч не загружает";
     case DiffStatus::CannotOpen:
@@ -116,6 +114,7 @@ std::string DiffRefusal(const DiffResult& result, const QString& originalPath, c
       return named + " изменился, пока его читали";
     case DiffStatus::Ok:
     case DiffStatus::NotOneLine:
+    case DiffStatus::TargetIsInput:  // the editor saves the plugin itself
     case DiffStatus::NotSaved:
       break;
   }

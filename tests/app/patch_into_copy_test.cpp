@@ -137,7 +137,7 @@ std::vector<fs::path> CorpusPlugins() {
 }
 
 // Every plugin of the fuzz corpus, alone and all in one run, on images from
-// empty (enlarged to 16 bytes) to a few pages.
+// empty to a few pages.
 TEST(PatchIntoCopy, TheFuzzCorpusGivesWhatTheWholeImageGives) {
   test::TempFolder folder;
   const std::vector<fs::path> corpus = CorpusPlugins();
@@ -234,7 +234,7 @@ TEST(PatchIntoCopy, RandomPluginsGiveWhatTheWholeImageGives) {
   };
   constexpr std::size_t kMiB = 1024 * 1024;
   const Case cases[] = {
-      {0, 20, 0, 32, 2},                 // enlarged to 16 bytes, then grown
+      {0, 20, 0, 32, 2},                 // empty: every change outside
       {7, 20, 0, 32, 2},
       {4096, 60, 0, 4096, 3},
       {3 * 4096 + 1, 80, 4000, 8300, 2},

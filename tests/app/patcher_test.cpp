@@ -99,7 +99,7 @@ TEST_F(PatcherTest, AnUnknownCidShowsTheBoxBeforeTheLogLines) {
     sequence.clear();
     boxes.shown.clear();
     patcher.openFirmware(folder.write("unknown.bin", test::FirmwareBytes(size, 0x2A)));
-    const std::string sizeText = size == 0 ? "00000010" : "00000028";
+    const std::string sizeText = size == 0 ? "00000000" : "00000028";
     EXPECT_EQ(sequence, (Lines{"box: " + std::string(31, ' ') + "Bad description", "label: Unknown CID",
                                "log: CID файла не распознан", "log: Размер файла: " + sizeText, "log: "}));
     ASSERT_EQ(boxes.shown.size(), 1u);

@@ -60,8 +60,10 @@ std::vector<Pair> GeneratedPairs() {
       {"runs longer than a change", image, Randomised(image, random, 5, 5000)},
       {"growth", image, Randomised(image, random, 50, 16) + Randomised(std::string(700, '\x42'), random, 9, 9)},
       {"growth after a run at the end", image, Flipped(image, image.size() - 2) + "\x01"},
-      // The last change's SearchData ends in 00: --reverse cuts those bytes.
+      // ORIGINAL ends in 00 bytes that a change reaching the end holds:
+      // --reverse must not cut them.
       {"ORIGINAL ends in 00 bytes", endsInZeros, zerosChanged},
+      {"00 bytes before growth", endsInZeros, Flipped(endsInZeros, endsInZeros.size() - 3) + "\xCC"},
       // Nothing but 00 appended: the plugin writes what ORIGINAL reads past
       // its end already, which check calls applied.
       {"00 bytes appended", image, image + std::string(5, '\0'), "applied"},
@@ -102,17 +104,10 @@ TEST(CliDiff, PluginsOfGeneratedPairsPatchCheckAndReverse) {
 
     const auto reverse = Cli({"patch", "--reverse", b, plugin, "-o", back});
     EXPECT_EQ(reverse.exitCode, 0) << reverse.out << reverse.err;
-    // ORIGINAL again, but for 00 bytes at its end that the last change's
-    // SearchData holds (the growth rule); never shorter than where that
-    // change starts.
+    // ORIGINAL again, byte for byte.
     const std::string reversed = test::ReadFile(back);
-    const std::uint32_t lastOffset = HexToInt(read.changeTexts(changes - 1).offset);
-    EXPECT_TRUE(reversed.size() > lastOffset && reversed.size() <= pair.original.size()) << reversed.size();
-    EXPECT_TRUE(pair.original.compare(0, reversed.size(), reversed) == 0);
-    EXPECT_EQ(pair.original.find_first_not_of('\0', reversed.size()), std::string::npos);
-    if (pair.original.back() != '\0') {
-      EXPECT_EQ(reversed.size(), pair.original.size());
-    }
+    EXPECT_EQ(reversed.size(), pair.original.size());
+    EXPECT_TRUE(reversed == pair.original);
 
     const auto lint = Cli({"lint", plugin});
     EXPECT_EQ(lint.exitCode, 0) << lint.out;
@@ -151,7 +146,7 @@ TEST(CliDiff, RefusalsWriteNothing) {
   const std::string same = folder.write("same.bin", image).string();
   const std::string shorter = folder.write("shorter.bin", image.substr(0, 0xFFF)).string();
   const std::string tooLong = folder.write("long.bin", image + std::string(1023, '\x11')).string();
-  const std::string tiny = folder.write("tiny.bin", image.substr(0, 8)).string();
+  const std::string empty = folder.write("empty.bin", "").string();
   const std::string big = (folder / "big.bin").string();
   const std::string big2 = (folder / "big2.bin").string();
   ASSERT_TRUE(test::MakeSparseFile(big, std::uint64_t{1} << 32));
@@ -172,8 +167,7 @@ TEST(CliDiff, RefusalsWriteNothing) {
       {"grows too far", {a, tooLong}, 2,
        tooLong + " is 1023 bytes longer than " + a +
            ": a plugin grows an image by 1022 bytes at most (its last change starts inside the image)"},
-      {"ORIGINAL under 16 bytes", {tiny, a}, 2,
-       tiny + " has 8 bytes: a patch run loads an image shorter than 16 bytes as 16 bytes"},
+      {"ORIGINAL empty", {empty, a}, 2, empty + " is empty: a plugin's changes start inside the image"},
       {"no ORIGINAL", {(folder / "none.bin").string(), a}, 2,
        "cannot read " + (folder / "none.bin").string() + ": No such file or directory"},
       {"PATCHED a folder", {a, folder.path().string()}, 2, "cannot read " + folder.path().string() + ": a folder"},

@@ -1006,6 +1006,67 @@ TEST_F(CliPatch, ReverseTakesThePluginsOffAgain) {
   EXPECT_TRUE(test::ReadFile(out) == firmware);
 }
 
+// A take-off that cuts the image, then a change between the new end and the
+// size at load: outside, and the image gains no byte. A file too short for
+// the CID byte is saved as it was.
+TEST_F(CliPatch, TakingOffAndLoadingNeverMakeUpBytes) {
+  std::string image;
+  for (int i = 0; i < 32; ++i) image += static_cast<char>(i);
+  image[16] = '\xAA';
+  const std::string orig = folder.write("orig.bin", image).string();
+  const std::string a = folder.write("A.vrx", test::CrLfLines({"[Plugin]", "Offset=00000010", "SearchData=AA",
+                                                             "ReplaceData=" + std::string(32, 'B')})).string();
+  const std::string b =
+      folder.write("B.vrx", test::CrLfLines({"[Plugin]", "Offset=00000018", "SearchData=CC", "ReplaceData=DD"}))
+          .string();
+  const std::string patched = (folder / "patched.bin").string();
+  ASSERT_EQ(RunCli({"patch", orig, a, "-o", patched}).exitCode, 0);
+  const auto back = RunCli({"patch", "--reverse", patched, b, a, "-o", out});
+  EXPECT_EQ(back.exitCode, 1) << back.err;
+  EXPECT_NE(back.out.find("B\nh00000018 ... No such offset\n"), std::string::npos) << back.out;
+  EXPECT_TRUE(test::ReadFile(out) == image.substr(0, 17)) << test::ReadFile(out).size() << " bytes";
+
+  const std::string tenBytes = folder.write("ten.bin", image.substr(0, 10)).string();
+  const auto loaded = RunCli({"patch", tenBytes, good, "-o", out});
+  EXPECT_NE(loaded.out.find("Размер файла: 0000000A\n"), std::string::npos) << loaded.out;
+  EXPECT_TRUE(test::ReadFile(out) == image.substr(0, 10)) << test::ReadFile(out).size() << " bytes";
+}
+
+// An output that is an input, by its name or through a link, is refused before
+// anything is read: diff never writes a plugin over an image, patch never
+// writes an image over a plugin. patch may write over FIRMWARE.
+TEST_F(CliPatch, AnOutputThatIsAnInputIsRefused) {
+  const std::string patched = folder.write("patched.bin", test::FirmwareBytes(0x1000, 0x2A)).string();
+  std::vector<std::string> links;
+#ifndef _WIN32
+  fs::create_symlink(fs::path(patched).filename(), folder / "link.bin");
+  links.push_back((folder / "link.bin").string());
+#endif
+  for (const std::string& target : std::vector<std::string>{firmwarePath, patched}) {
+    const auto refused = RunCli({"diff", firmwarePath, patched, "-o", target});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(": an image is never written over with the plugin"), std::string::npos) << refused.err;
+  }
+  for (const std::string& target : links) {
+    EXPECT_EQ(RunCli({"diff", firmwarePath, patched, "-o", target}).exitCode, 2);
+  }
+  EXPECT_TRUE(test::ReadFile(firmwarePath) == firmware);
+  EXPECT_TRUE(test::ReadFile(patched) == test::FirmwareBytes(0x1000, 0x2A));
+
+  const std::string goodText = test::ReadFile(good);
+  const auto overPlugin = RunCli({"patch", firmwarePath, after, good, "-o", good});
+  EXPECT_EQ(overPlugin.exitCode, 2);
+  EXPECT_EQ(overPlugin.out, "");
+  EXPECT_NE(overPlugin.err.find("-o " + good + " is " + good + ": a plugin is never written over"), std::string::npos)
+      << overPlugin.err;
+  EXPECT_EQ(test::ReadFile(good), goodText);
+
+  // In place: FIRMWARE patched and saved over itself.
+  const auto inPlace = RunCli({"patch", firmwarePath, good, "-o", firmwarePath});
+  EXPECT_EQ(inPlace.exitCode, 0) << inPlace.err;
+  EXPECT_EQ(test::HexOf(test::ReadFile(firmwarePath), 0x20, 2), "CAFE");
+}
+
 // lint prints FILE:LINE: finding, a finding about the whole file without a
 // line, nothing for a good plugin; exit 1 when anything is found.
 TEST_F(CliPatch, LintPrintsOneLinePerFinding) {

@@ -144,8 +144,10 @@ TEST_F(ImageDiffTest, AChangeHoldsAtMost1023Bytes) {
 }
 
 // Bytes past ORIGINAL's end read as 00, and only a change that starts inside
-// the image grows it: the last change starts at ORIGINAL's last byte at the
-// latest and reaches PATCHED's end.
+// the image grows it: the last change starts at ORIGINAL's last byte and
+// reaches PATCHED's end. It takes in no run before it, however close: taken
+// off, it cuts the image after its first byte at the earliest, which is then
+// where ORIGINAL ended.
 TEST_F(ImageDiffTest, GrowthIsOneChangeFromInsideTheImage) {
   const std::string& o = image;  // 0x100 bytes
   const std::string grown = o + "\xAA\xBB";
@@ -161,7 +163,8 @@ TEST_F(ImageDiffTest, GrowthIsOneChangeFromInsideTheImage) {
   const Case cases[] = {
       {"two bytes", grown, {{0xFF, Hex(o, 0xFF, 1) + "0000", Hex(grown, 0xFF, 3)}}},
       {"zeros appended", zeros, {{0xFF, Hex(o, 0xFF, 1) + "000000", Hex(zeros, 0xFF, 4)}}},
-      {"a close run merges", close, {{0xFA, Hex(o, 0xFA, 6) + "00", Hex(close, 0xFA, 7)}}},
+      {"a close run stays apart", close,
+       {{0xFA, Hex(o, 0xFA, 1), Hex(close, 0xFA, 1)}, {0xFF, Hex(o, 0xFF, 1) + "00", Hex(close, 0xFF, 2)}}},
       {"a far run stays apart", far,
        {{0x10, Hex(o, 0x10, 1), Hex(far, 0x10, 1)}, {0xFF, Hex(o, 0xFF, 1) + "00", Hex(far, 0xFF, 2)}}},
       {"1022 bytes longer", longest,
@@ -229,8 +232,11 @@ TEST_F(ImageDiffTest, RandomPairsOverManyBlocksGiveChangesThatMakeThePatchedImag
         EXPECT_NE(change.search.substr(change.search.size() - 2), change.replace.substr(change.search.size() - 2))
             << i;
       }
-      // Merged whenever gap allows and the merge would fit.
-      if (i > 0 && change.offset + bytes <= original.size()) {
+      // Merged whenever gap allows and the merge would fit, but for a last
+      // byte 00 changed in images as long: that one stays alone.
+      const bool lastAlone = patched.size() == original.size() && change.offset == original.size() - 1 &&
+                             original.back() == '\0';
+      if (i > 0 && change.offset + bytes <= original.size() && !lastAlone) {
         const std::uint64_t between = change.offset - previousEnd;
         const std::uint64_t merged = change.offset + bytes - changes[i - 1].offset;
         EXPECT_TRUE(between >= std::max<std::uint64_t>(gap, 1) || merged > 1023) << i;
@@ -271,7 +277,7 @@ TEST_F(ImageDiffTest, RefusalsWriteNothing) {
   const fs::path a = folder.write("in/a.bin", image);
   const fs::path same = folder.write("in/same.bin", image);
   const fs::path shorter = folder.write("in/shorter.bin", image.substr(0, 0xFF));
-  const fs::path tiny = folder.write("in/tiny.bin", image.substr(0, 15));
+  const fs::path empty = folder.write("in/empty.bin", "");
   const fs::path tinyGrown = folder.write("in/tiny2.bin", image.substr(0, 20));
   const fs::path tooLong = folder.write("in/long.bin", image + std::string(1023, '\x11'));
   const fs::path many = folder.write("in/many.bin", Flipped(image, 0, 0x100));
@@ -290,7 +296,7 @@ TEST_F(ImageDiffTest, RefusalsWriteNothing) {
   const Case cases[] = {
       {"identical", a, same, {}, DiffStatus::Identical, DiffFile::Original},
       {"shorter", a, shorter, {}, DiffStatus::Shorter, DiffFile::Patched},
-      {"ORIGINAL under 16 bytes", tiny, tinyGrown, {}, DiffStatus::TooSmall, DiffFile::Original},
+      {"ORIGINAL empty", empty, tinyGrown, {}, DiffStatus::Empty, DiffFile::Original},
       {"1023 bytes longer", a, tooLong, {}, DiffStatus::GrowsTooFar, DiffFile::Patched},
       {"no ORIGINAL", folder / "in/none.bin", a, {}, DiffStatus::CannotOpen, DiffFile::Original},
       {"PATCHED a folder", a, folder / "in", {}, DiffStatus::CannotOpen, DiffFile::Patched},

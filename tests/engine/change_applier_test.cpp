@@ -105,9 +105,11 @@ TEST_F(ChangeApplierTest, RefusesWhatDoesNotMatchAndLeavesTheImageAlone) {
       // Malformed data is refused first, even where the bytes match.
       {"malformed, bytes equal", "12AB", 0x100, 0, ChangeResult::Malformed, ChangeFault::ReplaceOddLength},
       {"malformed and outside", "12AB", 0x100, 1, ChangeResult::Malformed, ChangeFault::OffsetTooLong},
-      // The two bytes written would end at 4 GiB: outside, whatever the runner said.
+      // Past the image's end (a take-off may have cut it shorter than the
+      // size the runner judged by), or with bytes that would end at 4 GiB:
+      // outside, whatever the runner said.
+      {"past the end", "12AB", 0x2000, 0, ChangeResult::NoSuchOffset},
       {"bytes up to 4 GiB", "", 0xFFFFFFFE, 0, ChangeResult::NoSuchOffset},
-      {"bytes up to 4 GiB - 1", "", 0xFFFFFFFD, 0, ChangeResult::NotFound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

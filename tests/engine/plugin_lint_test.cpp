@@ -145,5 +145,26 @@ TEST(LintPlugin, FindingsAreInLineOrder) {
                         {10, LintKind::DuplicateKey, "Offset again, ignored: the one on line 3 is read"}});
 }
 
+// A plugin of junk lines: the first findings of each kind are listed, the
+// last of them with the count of the rest, so the findings' memory does not
+// follow the file's length.
+TEST(LintPlugin, FindingsOfOneKindAreCountedPastTheFirstFew) {
+  std::string file = "[Plugin]\r\nOffset=10\r\nSearchData=AA\r\nReplaceData=BB\r\n";
+  for (int i = 0; i < 100; ++i) file += "k" + std::to_string(i) + "=1\r\n";   // lines 5 to 104
+  for (int i = 0; i < 50; ++i) file += "k0=2\r\n";                            // lines 105 to 154
+  const std::vector<LintFinding> findings = LintPlugin(file);
+  ASSERT_EQ(findings.size(), 2 * kListedPerKind);
+  EXPECT_EQ(LintFindingText(findings[kListedPerKind - 1]), "unknown key k19, ignored (and 80 more like it)");
+  EXPECT_EQ(LintFindingTextRu(findings[kListedPerKind - 1]),
+            "неизвестный ключ k19 пропускается (и ещё таких же: 80)");
+  EXPECT_EQ(findings.back().line, 104u + kListedPerKind);
+  EXPECT_EQ(LintFindingText(findings.back()), "k0 again, ignored: the one on line 5 is read (and 30 more like it)");
+  for (std::size_t i = 0; i + 1 < findings.size(); ++i) {
+    if (i != kListedPerKind - 1) {
+      EXPECT_EQ(findings[i].more, 0u) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vostrel

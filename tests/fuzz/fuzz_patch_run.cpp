@@ -14,8 +14,6 @@
 // ended in 00 bytes look alike), taking the plugin off gives back the image as
 // loaded, whole and lazily.
 
-#include <stdlib.h>
-
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -29,7 +27,7 @@
 
 #include "app/patcher.h"
 #include "app/plugin_check.h"
-#include "text/message_boxes.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
@@ -37,21 +35,8 @@ using namespace vostrel;
 
 constexpr std::size_t kImageSize = 4096;
 
-void Check(bool holds) {
-  if (!holds) __builtin_trap();
-}
-
-class SilentBoxes final : public MessageBoxes {
- public:
-  void showMessage(std::string_view, std::string_view, BoxIcon) override {}
-};
-
-void Write(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) std::abort();
-}
+using fuzz::Check;
+using fuzz::SilentBoxes;
 
 std::string Image() {
   std::string image(kImageSize, '\0');
@@ -60,21 +45,14 @@ std::string Image() {
   return image;
 }
 
-// The folder with the image, made once and removed at exit. The path is never
-// destroyed, so the exit handler may read it whenever it runs.
+// The folder with the image, written once.
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path* const folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const auto* path = new std::filesystem::path(pattern);
-    Write(*path / "firmware.bin", Image());
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    return path;
+  static const bool written = [] {
+    fuzz::Write(fuzz::Folder() / "firmware.bin", Image());
+    return true;
   }();
-  return *folder;
+  (void)written;
+  return fuzz::Folder();
 }
 
 // What a save of `lazy`'s image would hold: the firmware file with the bytes
@@ -98,7 +76,7 @@ std::string LazyBytes(const Patcher& lazy) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::filesystem::path& folder = Folder();
   const std::filesystem::path plugin = folder / "fuzz.vrx";
-  Write(plugin, std::string_view(reinterpret_cast<const char*>(data), size));
+  fuzz::Write(plugin, std::string_view(reinterpret_cast<const char*>(data), size));
 
   SilentBoxes boxes;
   Patcher patcher(boxes);

@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("CID файла не распознан"), QStringLiteral("Размер файла: 00000040"), QString()},
                  true},
         LoadCase{"EmptyFile", 0, 0, "Unknown CID",
-                 {QStringLiteral("CID файла не распознан"), QStringLiteral("Размер файла: 00000010"), QString()},
+                 {QStringLiteral("CID файла не распознан"), QStringLiteral("Размер файла: 00000000"), QString()},
                  true}),
     [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tests/support/skip.h"
 #include "tests/support/firmware.h"
 #include "tests/support/sparse_file.h"
+#include "text/hex.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/troubled_reads.h"
 
@@ -72,18 +74,24 @@ TEST(FirmwareImage, FiveMillionBytesReportTheSizeInEightDigits) {
   EXPECT_EQ(image.size(), 5'000'000u);
 }
 
-TEST(FirmwareImage, FilesShorterThanSixteenBytesAreEnlargedToSixteen) {
+// Reading the CID byte past the end of a short file adds no byte to it: the
+// image, and what a save writes, is the file as it is.
+TEST(FirmwareImage, FilesTooShortForTheCidLoadAsTheyAre) {
   test::TempFolder folder;
-  for (std::size_t length : {0, 1, 15, 16}) {
-    SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
-    std::string bytes(length, '\x31');
-    FirmwareImage image;
-    LoadEvents events(image);
-    image.doOpen(folder.write("short.bin", bytes));
-    EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 00", "FileSize 00000010"}));
-    EXPECT_EQ(image.SizeR(), 16u);
-    ASSERT_EQ(image.size(), 16u);
-    EXPECT_EQ(test::ImageBytes(image).substr(0, length), bytes);
+  for (const auto loading : {FirmwareImage::Loading::Whole, FirmwareImage::Loading::Lazy}) {
+    for (std::size_t length : {0, 1, 10, 15, 16}) {
+      SCOPED_TRACE("file of " + std::to_string(length) + " bytes");
+      std::string bytes(length, '\x31');
+      FirmwareImage image;
+      LoadEvents events(image);
+      image.doOpen(folder.write("short.bin", bytes), loading);
+      EXPECT_EQ(events.events, (std::vector<std::string>{"Unknown 00", "FileSize " + IntToHex(length, 8)}));
+      EXPECT_TRUE(image.loaded());
+      EXPECT_EQ(image.SizeR(), length);
+      std::string held(image.size(), '\0');
+      image.readForDisplay(0, reinterpret_cast<std::uint8_t*>(held.data()), held.size());
+      EXPECT_EQ(held, bytes);
+    }
   }
 }
 
@@ -293,13 +301,14 @@ TEST(FirmwareImage, GrowthPastTheEndStaysInPlace) {
   }
 }
 
-TEST_F(FirmwareImageBytes, APositionPastTheEndEnlargesTheImageWithZeros) {
+TEST_F(FirmwareImageBytes, APositionPastTheEndReadsZerosAndAddsNoByte) {
   image.doPosition(std::uint64_t{40});
-  EXPECT_EQ(image.size(), 40u);
   EXPECT_EQ(image.position(), 40u);
-  EXPECT_EQ(image.SizeR(), 32u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()) + 32, 8), std::string(8, '\0'));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), 32), m_bytes);
+  EXPECT_EQ(image.doConvert(3), "000000");
+  EXPECT_EQ(image.readByte(), std::nullopt);
+  EXPECT_THROW(image.writeByte(0xAA), std::logic_error) << "a write past a gap would make up the bytes between";
+  EXPECT_EQ(image.size(), 32u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data()), image.size()), m_bytes);
 }
 
 // What writes and cuts change after keepUndo goes back with undoWrites, also
@@ -334,8 +343,7 @@ TEST_F(FirmwareImageBytes, ACopyTakesTheBytesAndSizeRAndStaysApart) {
   image.doPosition(std::uint64_t{32});
   image.writeByte(0x77);  // grown past the file's end by a run
   FirmwareImage copy;
-  copy.doPosition(std::uint64_t{3});
-  copy.writeByte(0x11);
+  copy.writeByte(0x11);  // bytes of its own, which the copy replaces
   ASSERT_TRUE(copy.copyFrom(image));
   EXPECT_EQ(copy.size(), 33u);
   EXPECT_EQ(copy.SizeR(), 32u);

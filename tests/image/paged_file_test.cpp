@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -118,15 +119,17 @@ TEST(LazyImage, ReadsAndWritesAsTheWholeImage) {
         ASSERT_EQ(std::string(a, a + sizeof a), std::string(b, b + sizeof b)) << "at " << at;
         continue;
       }
-      // Writing past the end grows the image, as a change's bytes do.
+      // Writing from inside (or at the end) on past the end grows the image,
+      // as a change's bytes do.
       const std::size_t count = 1 + pick(12);
-      whole.doPosition(std::uint64_t{at});
-      lazy.doPosition(std::uint64_t{at});
+      const std::size_t from = std::min(at, whole.size());
+      whole.doPosition(std::uint64_t{from});
+      lazy.doPosition(std::uint64_t{from});
       for (std::size_t k = 0; k < count; ++k) {
         const auto byte = static_cast<std::uint8_t>(pick(256));
         whole.writeByte(byte);
         lazy.writeByte(byte);
-        written.insert((at + k) / PagedFile::kPage);
+        written.insert((from + k) / PagedFile::kPage);
       }
     }
     ASSERT_EQ(lazy.size(), whole.size());
