@@ -79,25 +79,30 @@ TreeLock::Taken TreeLock::take(const std::filesystem::path& root) {
   if (!hold->root) hold->root = FileDescriptor(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!hold->root) return Taken::Unguarded;
   const std::string name(kLockFileName);
-  // The holder before may remove the file between our open and our lock: a
-  // lock is ours only on the file that still has the name.
+  // The holder before removes the file, still locked, as it ends: a lock is
+  // ours, or another's, only on the file that still has the name.
   for (int attempt = 0; attempt < 100; ++attempt) {
     FileDescriptor file(
         ::openat(hold->root.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
     if (!file) break;
-    if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EWOULDBLOCK) return Taken::Busy;
-    } else {
+    bool busy = false;
+    if (::flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
       hold->locked = true;
+    } else {
+      busy = errno == EWOULDBLOCK;  // otherwise this file system has no locks
     }
     struct stat opened{};
     struct stat named{};
-    if (::fstat(file.get(), &opened) != 0) break;
+    if (::fstat(file.get(), &opened) != 0) {
+      hold->locked = false;
+      break;
+    }
     if (::fstatat(hold->root.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
         named.st_ino != opened.st_ino) {
       hold->locked = false;
       continue;
     }
+    if (busy) return Taken::Busy;
     hold->file = std::move(file);
     break;
   }
