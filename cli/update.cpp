@@ -28,6 +28,9 @@ constexpr std::string_view kUpdateHelp =
     "Several files are fetched at once; each is printed once it is in place,\n"
     "and the failures follow in the list's order.\n"
     "\n"
+    "One update of a plugin tree runs at a time: while another holds the tree,\n"
+    "update says the tree is busy and does nothing (exit status 2).\n"
+    "\n"
     "A server that keeps silent, or sends less than 1 KiB a second, for 30 s is\n"
     "given up; a plugin file larger than 256 MiB and a list larger than 64 MiB\n"
     "are refused.\n"
@@ -39,7 +42,7 @@ constexpr std::string_view kUpdateHelp =
     "  --parallel N    how many files are fetched at once, 1 to 32 (default 8)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed or some line was not\n"
-    "used, 2 usage error or the list could not be fetched.\n";
+    "used, 2 usage error, the list could not be fetched or the tree is busy.\n";
 static_assert(TransportLimits{}.stalledSeconds == 30 && TransportLimits{}.slowestBytesPerSecond == 1024 &&
                   TransportLimits{}.largestList == std::uint64_t{64} << 20,
               "the help names the limits");
@@ -90,6 +93,10 @@ int Update(const ParsedArgs& args, const Context& context) {
   };
   const UpdateSummary summary = client.fullUpdate();
   out.flush();
+  if (summary.treeBusy) {
+    report(TreeBusyText(Utf8FromPath(root)));
+    return kUsageOrFileError;
+  }
   if (!summary.listFetched) {
     report(baseUrl + "links.lst: " + Describe(summary.list));
     return kUsageOrFileError;

@@ -8,6 +8,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/shared_library.h"
+#include "update/http_answer.h"
 #include "update/system_proxy.h"
 
 namespace vostrel {
@@ -76,85 +77,39 @@ struct Transfer {
   char error[CURL_ERROR_SIZE] = {};
   bool busy = false;
   std::size_t id = 0;
-  AtomicFile* file = nullptr;
-  std::uint64_t largest = 0;
-  long status = 0;
-  bool refused = false;   // the status was not 200: the body is not wanted
-  bool tooLarge = false;  // the body went past `largest`
-  std::string problem;    // a write failure
-  std::uint64_t bytes = 0;
+  AnswerBody body;
   bool sentAgain = false;  // once, on a new connection (retryOnNewConnection)
 };
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  const std::size_t total = size * count;
-  if (transfer.status == 0) {
-    Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &transfer.status);
-    if (transfer.status != 200) {
-      transfer.refused = true;
-      return 0;
-    }
-  }
-  // A body of unannounced size is counted here; an announced one larger than
-  // the limit never starts (CURLOPT_MAXFILESIZE_LARGE).
-  if (total > transfer.largest - transfer.bytes) {
-    transfer.tooLarge = true;
-    return 0;
-  }
-  for (std::size_t at = 0; at < total; at += HttpTransport::kPieceSize) {
-    const std::size_t piece = std::min(HttpTransport::kPieceSize, total - at);
-    if (std::string problem = transfer.file->write(data + at, piece); !problem.empty()) {
-      transfer.problem = std::move(problem);
-      return 0;
-    }
-  }
-  transfer.bytes += total;
-  return total;
+  long status = 0;
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
+  return transfer.body.take(status, data, size * count);
 }
 
-DownloadOutcome OutcomeOf(CURLcode code, const Transfer& transfer) {
+TransferEnd EndOf(CURLcode code) {
   switch (code) {
+    case CURLE_OK:
+      return TransferEnd::Complete;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      return DownloadOutcome::RefusedScheme;
-    case CURLE_URL_MALFORMAT: {
-      // A libcurl built for HTTP alone (the Windows one) knows no other
-      // scheme and calls a redirect to one a malformed address.
-      long status = 0;
-      Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 300 && status < 400) return DownloadOutcome::RefusedScheme;
-      return DownloadOutcome::CannotConnect;
-    }
+      return TransferEnd::UnsupportedScheme;
+    case CURLE_URL_MALFORMAT:
+      return TransferEnd::MalformedAddress;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
-      return DownloadOutcome::CannotConnect;
+      return TransferEnd::NoConnection;
     case CURLE_GOT_NOTHING:
-      return DownloadOutcome::NoAnswer;
+      return TransferEnd::GotNothing;
     case CURLE_FILESIZE_EXCEEDED:
-      return DownloadOutcome::TooLarge;
+      return TransferEnd::TooLargeAnnounced;
     case CURLE_WRITE_ERROR:
-      if (transfer.refused) return DownloadOutcome::HttpStatus;
-      if (transfer.tooLarge) return DownloadOutcome::TooLarge;
-      if (!transfer.problem.empty()) return DownloadOutcome::WriteFailed;
-      return DownloadOutcome::TransferBroken;
-    case CURLE_OPERATION_TIMEDOUT: {
-      // Too slow once the status line came; before it, silent when the
-      // request went out, and no connection at all when it did not.
-      long status = 0;
-      Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &status);
-      if (status != 0) return DownloadOutcome::TooSlow;
-      long requestBytes = 0;
-      Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-      return requestBytes > 0 ? DownloadOutcome::NoAnswer : DownloadOutcome::CannotConnect;
-    }
-    default: {
-      // Broken before the request went out: no connection was made (Wine
-      // reports a refused connection as a socket that is not connected).
-      long requestBytes = 0;
-      Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &requestBytes);
-      return requestBytes > 0 ? DownloadOutcome::TransferBroken : DownloadOutcome::CannotConnect;
-    }
+      return TransferEnd::BodyRefused;
+    case CURLE_OPERATION_TIMEDOUT:
+      return TransferEnd::TimedOut;
+    default:
+      return TransferEnd::Other;
   }
 }
 
@@ -258,13 +213,7 @@ void HttpTransport::start(std::size_t id, const std::string& url, AtomicFile& fi
   CURL* const curl = transfer->curl;
   largest = std::min<std::uint64_t>(largest, std::numeric_limits<curl_off_t>::max());
   transfer->id = id;
-  transfer->file = &file;
-  transfer->largest = largest;
-  transfer->status = 0;
-  transfer->refused = false;
-  transfer->tooLarge = false;
-  transfer->problem.clear();
-  transfer->bytes = 0;
+  transfer->body = AnswerBody(&file, largest);
   transfer->sentAgain = false;
   transfer->error[0] = '\0';
   Curl()->easy_setopt(curl, CURLOPT_FRESH_CONNECT, 0L);
@@ -288,13 +237,13 @@ FinishedDownload HttpTransport::Handle::finish(Transfer& transfer, CURLcode code
   FinishedDownload ended{transfer.id, resultOf(transfer, code)};
   Curl()->multi_remove_handle(multi, transfer.curl);
   transfer.busy = false;
-  transfer.file = nullptr;
+  transfer.body = AnswerBody();
   --running;
   return ended;
 }
 
 bool HttpTransport::Handle::retryOnNewConnection(Transfer& transfer, CURLcode code) {
-  if (transfer.sentAgain || transfer.bytes != 0 ||
+  if (transfer.sentAgain || transfer.body.bytes() != 0 ||
       (code != CURLE_UNSUPPORTED_PROTOCOL && code != CURLE_WEIRD_SERVER_REPLY)) {
     return false;
   }
@@ -377,46 +326,17 @@ DownloadResult HttpTransport::download(const std::string& url, AtomicFile& file,
 }
 
 DownloadResult HttpTransport::Handle::resultOf(const Transfer& transfer, CURLcode code) const {
-  DownloadResult result;
-  Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &result.status);
-  result.bytes = transfer.bytes;
-  if (code != CURLE_OK) {
-    result.outcome = OutcomeOf(code, transfer);
-    switch (result.outcome) {
-      case DownloadOutcome::WriteFailed:
-        result.problem = transfer.problem;
-        break;
-      // Worded from the limits alone: libcurl's words would only repeat them.
-      case DownloadOutcome::TooSlow:
-        result.slowestBytesPerSecond = limits.slowestBytesPerSecond;
-        result.waitedSeconds = limits.stalledSeconds;
-        break;
-      case DownloadOutcome::TooLarge:
-        result.largest = transfer.largest;
-        break;
-      case DownloadOutcome::NoAnswer:
-        if (code == CURLE_OPERATION_TIMEDOUT) {
-          result.waitedSeconds = limits.stalledSeconds;
-          break;
-        }
-        [[fallthrough]];
-      default:
-        result.problem =
-            transfer.error[0] != '\0' ? std::string(transfer.error) : std::string(Curl()->easy_strerror(code));
-    }
-    return result;
-  }
-  if (result.status != 200) {
-    result.outcome = DownloadOutcome::HttpStatus;
-    return result;
-  }
+  TransferFacts facts;
+  facts.end = EndOf(code);
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_RESPONSE_CODE, &facts.status);
+  Curl()->easy_getinfo(transfer.curl, CURLINFO_REQUEST_SIZE, &facts.requestBytes);
   curl_off_t announced = -1;
   Curl()->easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-  if (announced >= 0 && static_cast<std::uint64_t>(announced) != transfer.bytes) {
-    result.outcome = DownloadOutcome::TransferBroken;
-    result.announced = announced;
+  facts.announced = announced;
+  if (code != CURLE_OK) {
+    facts.words = transfer.error[0] != '\0' ? std::string(transfer.error) : std::string(Curl()->easy_strerror(code));
   }
-  return result;
+  return transfer.body.result(facts, limits);
 }
 
 std::string Describe(const DownloadResult& result) {

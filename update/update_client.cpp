@@ -138,24 +138,44 @@ DownloadResult UpdateClient::download(const std::string& url, const fs::path& ta
 
 void UpdateClient::setParallel(std::size_t count) noexcept { m_parallel = std::clamp<std::size_t>(count, 1, kMostParallel); }
 
+std::string TreeBusyText(const std::string& tree) {
+  return "the plugin tree " + tree + " is busy: another update of it is running; try again once it has ended";
+}
+
 UpdateSummary UpdateClient::fullUpdate() {
   UpdateSummary summary;
+  std::error_code ec;
+  m_root = fs::canonical(m_plugins, ec);
+  if (ec) m_root.clear();
+  if (!m_root.empty()) {
+    switch (m_lock.take(m_root)) {
+      case TreeLock::Taken::Busy:
+        summary.treeBusy = true;
+        return summary;
+      case TreeLock::Taken::Yes:
+        removeLeftBehind();
+        break;
+      case TreeLock::Taken::Unguarded:
+        // Without a lock the record may be a running update's: left as it is.
+        break;
+    }
+  }
+
   const fs::path listFile = m_plugins / "links.lst";
   summary.list = download(m_baseUrl + "links.lst", listFile);
   summary.listFetched = summary.list.ok();
-  if (!summary.listFetched) return summary;
+  if (!summary.listFetched) {
+    m_lock.release();
+    return summary;
+  }
 
   std::string bytes;
   if (ReadWholeFile(listFile, bytes, m_limits.largestList) == ReadStatus::Read) m_list = std::move(bytes);
 
-  std::error_code ec;
-  m_root = fs::canonical(m_plugins, ec);
-  if (ec) m_root.clear();
   m_inFlight.clear();
   m_fetched.clear();
   m_failures.clear();
   m_failuresNotKept = 0;
-  m_madeFolders.clear();
   std::vector<std::pair<std::size_t, std::string>> stored;  // line, name
   const std::size_t total = CountListLines(m_list);
   ListLineReader reader(m_list);
@@ -180,7 +200,9 @@ UpdateSummary UpdateClient::fullUpdate() {
     if (m_fetched.size() >= kFilesPerFlush) putInPlace(stored);
   }
   putInPlace(stored);
-  removeEmptyMadeFolders();
+  // No file is in flight or waits any more: a folder made for lines that all
+  // failed is empty and goes again; one that holds anything stays.
+  m_lock.release();
   summary.cancelled = started < total;
 
   const auto byLine = [](const auto& a, const auto& b) { return a.first < b.first; };
@@ -246,8 +268,9 @@ void UpdateClient::startLine(std::size_t index, std::string_view line) {
       if (!fs::is_directory(path, ec)) return fail(index, url, LineFailure(LineFault::FileInTheWay));
       continue;
     }
-    if (!fs::create_directory(path, ec) && ec) return fail(index, url, LineFailure(LineFault::CannotMakeFolder, ec.message()));
-    m_madeFolders.push_back(path);
+    if (const std::error_code error = m_lock.makeFolder(folder)) {
+      return fail(index, url, LineFailure(LineFault::CannotMakeFolder, error.message()));
+    }
   }
 
   auto saved = std::make_unique<AtomicFile>();
@@ -288,15 +311,13 @@ void UpdateClient::putInPlace(std::vector<std::pair<std::size_t, std::string>>& 
   if (flush == Flush::ByCaller) (void)FlushFileSystem(m_plugins);
 }
 
-void UpdateClient::removeEmptyMadeFolders() {
-  // No file is in flight or waits any more: a folder made for lines that all
-  // failed is empty and goes again, the deepest first. One that holds
-  // anything stays.
-  for (auto folder = m_madeFolders.rbegin(); folder != m_madeFolders.rend(); ++folder) {
-    std::error_code ec;
-    fs::remove(*folder, ec);
+void UpdateClient::removeLeftBehind() {
+  // The record is a file in the tree, not to be trusted: a way that leads out
+  // of the tree is left alone. The deepest were made last.
+  const std::vector<fs::path>& left = m_lock.leftBehind();
+  for (auto folder = left.rbegin(); folder != left.rend(); ++folder) {
+    if (!CheckTreeWay(m_root, *folder)) (void)m_lock.removeIfEmpty(*folder);
   }
-  m_madeFolders.clear();
 }
 
 }  // namespace vostrel

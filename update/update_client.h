@@ -22,6 +22,12 @@
 // in place in groups, with one flush of the disk before and after each group
 // instead of two per file; within a group in list order. A file is announced
 // (onFetched) once it is in place.
+//
+// One update of a tree at a time, in this process or another: a full update
+// holds the tree's lock (platform/tree_lock.h) from before the list is
+// fetched to its end, and one that finds the tree held does nothing and says
+// so (treeBusy). The folders made for lines are recorded there; those that
+// an update killed before its end left empty go with the next update.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +40,7 @@
 #include <vector>
 
 #include "platform/atomic_file.h"
+#include "platform/tree_lock.h"
 #include "update/http_transport.h"
 #include "update/server_names.h"
 #include "update/tree_path.h"
@@ -71,7 +78,12 @@ struct UpdateFailure {
 // Why the line was not fetched, in English: "HTTP status 404".
 [[nodiscard]] std::string UpdateFailureText(const UpdateFailure& failure);
 
+// Why an update did nothing when another update held the tree, in English:
+// "the plugin tree TREE is busy: ..." (TreeBusyTextRu in the windows' words).
+[[nodiscard]] std::string TreeBusyText(const std::string& tree);
+
 struct UpdateSummary {
+  bool treeBusy = false;     // another update held the tree: nothing was done (listFetched false)
   bool listFetched = false;
   DownloadResult list;                     // the fetch of links.lst
   std::vector<std::string> fetched;        // PHONE/REVISION/FILE of each file stored, UTF-8, in list order
@@ -125,6 +137,7 @@ class UpdateClient {
   [[nodiscard]] DownloadResult download(const std::string& url, const std::filesystem::path& target);
 
   [[nodiscard]] const std::string& baseUrl() const noexcept { return m_baseUrl; }
+  [[nodiscard]] const std::filesystem::path& pluginsFolder() const noexcept { return m_plugins; }
   // The lines of the links list read by the last full update (kept when the
   // file could not be read).
   [[nodiscard]] std::vector<std::string> links() const;
@@ -149,7 +162,8 @@ class UpdateClient {
   // Answers onProgress with where the update stands.
   [[nodiscard]] bool tellProgress(std::size_t started, std::size_t total) const;
   void putInPlace(std::vector<std::pair<std::size_t, std::string>>& stored);
-  void removeEmptyMadeFolders();
+  // Removes the empty folders that an update ended by a kill made and left.
+  void removeLeftBehind();
   // Why `target` may not be written; none when it may.
   [[nodiscard]] TreeWay refusedTarget(const std::filesystem::path& target) const;
 
@@ -166,7 +180,7 @@ class UpdateClient {
   std::vector<Fetched> m_fetched;
   std::vector<Failure> m_failures;
   std::size_t m_failuresNotKept = 0;
-  std::vector<std::filesystem::path> m_madeFolders;  // in the order made, until the update ends
+  TreeLock m_lock;  // during a full update; the folders made for lines are made through it
 };
 
 }  // namespace vostrel

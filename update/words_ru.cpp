@@ -128,4 +128,8 @@ std::string UpdateFailureTextRu(const UpdateFailure& failure) {
   return {};
 }
 
+std::string TreeBusyTextRu(const std::string& tree) {
+  return "Папку плагинов " + tree + " сейчас обновляет другая копия программы. Повторите обновление, когда она закончит.";
+}
+
 }  // namespace vostrel

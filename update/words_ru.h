@@ -26,4 +26,8 @@ namespace vostrel {
 // Why a line of the links list was not fetched.
 [[nodiscard]] std::string UpdateFailureTextRu(const UpdateFailure& failure);
 
+// Why an update did nothing (UpdateSummary::treeBusy), for the tree's folder
+// (UTF-8).
+[[nodiscard]] std::string TreeBusyTextRu(const std::string& tree);
+
 }  // namespace vostrel

@@ -1,11 +1,13 @@
 #pragma once
-// Named temporary files pending while a signal may end the program.
+// Named temporary files, and folders made for them, pending while a signal
+// may end the program.
 //
 // Ctrl+C (SIGINT), kill (SIGTERM), a closed terminal or a dropped ssh session
 // (SIGHUP) and Ctrl+\ (SIGQUIT) end the program unless it handles them; the
-// handlers remove the named temporary files first. They may only touch what
-// is safe in a signal handler: a fixed table of folder descriptors and short
-// names, and atomic states.
+// handlers remove the pending files first, then the pending folders that are
+// empty (deepest first), then the pending lock files. They may only touch
+// what is safe in a signal handler: a table of folder descriptors and names
+// that grows (before use, never inside a handler) and atomic states.
 
 #include <signal.h>
 
@@ -14,15 +16,23 @@
 
 namespace vostrel {
 
-// A name kept for the handlers has fewer bytes than this.
-inline constexpr std::size_t kPendingNameSize = 32;
+// A name kept for the handlers has fewer bytes than this: room for two names
+// of a file system's longest, joined by '/'.
+inline constexpr std::size_t kPendingNameSize = 2 * 256;
+
+enum class PendingKind {
+  File,      // removed
+  Folder,    // removed when empty, after every file
+  LockFile,  // removed last, once nothing it guards is left
+};
 
 // Installs the handlers, once per process.
 void InstallPendingFileHandlers();
 
-// Keeps `name` in `folder` (a descriptor) for the handlers to remove; returns
-// the slot, or -1 when the table is full (the save goes on, unguarded).
-int KeepPending(int folder, const std::string& name);
+// Keeps `name` (relative to `folder`, a descriptor) for the handlers to
+// remove; returns the slot, or -1 when the name is too long or no memory is
+// left for the table (the save goes on, unguarded).
+int KeepPending(int folder, const std::string& name, PendingKind kind = PendingKind::File);
 
 // Frees the slot; true when a signal handler had removed the file meanwhile.
 bool ForgetPending(int& slot);

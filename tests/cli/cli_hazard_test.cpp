@@ -1,6 +1,7 @@
 // vostrel-cli run as a program under what the system can do to it: standard
-// streams closed, a limit on file sizes, a signal in the middle of a save, a
-// file system without unnamed temporary files.
+// streams closed, a limit on file sizes, a signal in the middle of a save or
+// an update, a file system without unnamed temporary files, two updates of
+// one tree at once.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <chrono>
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -30,6 +33,9 @@
 #include <vector>
 
 #include "tests/support/firmware.h"
+#ifdef VOSTREL_WITH_UPDATE
+#include "tests/support/http_server.h"
+#endif
 #include "tests/support/process.h"
 #include "tests/support/save_routes.h"
 #include "tests/support/temp_folder.h"
@@ -289,6 +295,191 @@ TEST_F(CliHazard, ATemporaryFileLeftBySigkillGoesWithALaterSave) {
   EXPECT_EQ(test::Entries(outFolder), std::set<std::string>{"out.bin"});
   EXPECT_EQ(test::ReadFile(out).size(), firmware.size());
 }
+
+#ifdef VOSTREL_WITH_UPDATE
+// Every entry under `root`, folders included, by its path relative to `root`.
+std::set<std::string> Everything(const fs::path& root) {
+  std::set<std::string> found;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    found.insert(it->path().lexically_relative(root).string());
+  }
+  return found;
+}
+
+// Waits until `holds` (a look at the files) is true; false when it was not
+// within a minute (the test then fails; it never hangs).
+bool WaitUntil(const std::function<bool()>& holds) {
+  for (int i = 0; i < 6000; ++i) {
+    if (holds()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// vostrel-cli started and not yet waited for; ended with SIGKILL when the
+// test leaves before it has waited (a failed assertion, a stopped program).
+class RunningCli {
+ public:
+  RunningCli(const std::vector<std::string>& args, const test::ProcessOptions& options)
+      : m_started(test::StartProcess(CliCommand(args), options)) {}
+  ~RunningCli() {
+    if (m_started.pid > 0 && !m_waited) (void)end(SIGKILL);
+  }
+  RunningCli(const RunningCli&) = delete;
+  RunningCli& operator=(const RunningCli&) = delete;
+
+  [[nodiscard]] bool started() const { return m_started.pid > 0; }
+  void send(int signal) const {
+    if (m_started.pid > 0) ::kill(m_started.pid, signal);  // never kill(-1)
+  }
+  test::ProcessResult wait() {
+    if (m_started.pid <= 0 || m_waited) return {};
+    m_waited = true;
+    return test::WaitForProcess(m_started);
+  }
+  test::ProcessResult end(int signal) {
+    send(signal);
+    send(SIGCONT);  // a stopped program would not see it
+    return wait();
+  }
+
+ private:
+  test::StartedProcess m_started;
+  bool m_waited = false;
+};
+
+// Updates of a tree (Plugins) from the test server, run as programs.
+class CliUpdateHazard : public testing::Test {
+ protected:
+  // The server's links.lst: each line (PHONE/REVISION/FILE) under the base URL.
+  void serveLinks(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const std::string& line : lines) bytes += base + line + "\r\n";
+    folder.write("served/vostrel/plugins/links.lst", bytes);
+  }
+  void servePlugin(const std::string& relative, const std::string& bytes) {
+    folder.write("served/vostrel/plugins/" + relative, bytes);
+  }
+  [[nodiscard]] std::vector<std::string> update() const {
+    return {"update", "--base-url", base, "--plugins", plugins.string(), "--parallel", "32"};
+  }
+
+  test::TempFolder folder;
+  fs::path plugins = folder.makeFolder("Plugins");
+  test::HttpServer server{folder.makeFolder("served")};
+  std::string base = server.url("/vostrel/plugins/");
+};
+
+// A signal in the middle of an update with many files under way: 40 fetched
+// whole and waiting to be put in place, 32 more in flight (the test server
+// trickles the _trickle ones for a minute). It removes every temporary file,
+// however many, and every folder the update made for them; the folder the
+// user made stays.
+TEST_F(CliUpdateHazard, ASignalLeavesNoTemporaryFileAndNoFolderTheUpdateMade) {
+  constexpr int kWaiting = 40;
+  constexpr int kInFlight = 32;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kWaiting; ++i) {
+    lines.push_back("F/R" + std::to_string(i) + "/p.vrx");
+    servePlugin(lines.back(), "plugin " + std::to_string(i));
+  }
+  for (int i = 0; i < kInFlight; ++i) lines.push_back("T/R" + std::to_string(i) + "/_trickle.vrx");
+  serveLinks(lines);
+  const auto allStarted = [&] {
+    for (int i = 0; i < kInFlight; ++i) {
+      if (!fs::is_directory(plugins / "T" / ("R" + std::to_string(i)))) return false;
+    }
+    return true;
+  };
+  for (const Route& route : kRoutes) {
+    SCOPED_TRACE(route.name);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      SCOPED_TRACE(strsignal(signal));
+      test::ProcessOptions options;
+      options.beforeExec = [&] {
+        if (!route.unnamed) RefuseUnnamedFiles();
+        const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+        ::setrlimit(RLIMIT_CORE, &noCore);
+      };
+      fs::remove_all(plugins);
+      folder.makeFolder("Plugins/Mine/R1");
+      RunningCli cli(update(), options);
+      ASSERT_TRUE(cli.started());
+      // The last line has started only once the 40 before it have ended.
+      ASSERT_TRUE(WaitUntil(allStarted)) << "the lines in flight did not all start";
+      if (!route.unnamed) {
+        EXPECT_EQ(TemporaryFiles(plugins / "F/R0").size(), 1u) << "fetched and waiting";
+      }
+      const test::ProcessResult result = cli.end(signal);
+      EXPECT_EQ(result.signal, signal) << "exit status " << result.exitCode << ": " << result.err;
+      const std::set<std::string> left = Everything(plugins);
+      EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                              [](const std::string& path) { return path.find(".vostrel-") != std::string::npos; }),
+                0)
+          << "temporary files left";
+      EXPECT_EQ(left, (std::set<std::string>{"Mine", "Mine/R1", "links.lst"}));
+    }
+  }
+}
+
+// Two updates of one tree never run at once: one that finds another at work
+// says the tree is busy and does nothing. Otherwise the first, at its end,
+// could remove as empty a folder that holds the second's file being fetched.
+// The first is stopped in the middle (the test server sends the _slow file
+// over 5 s), so that it holds the tree however long the second takes.
+TEST_F(CliUpdateHazard, ASecondUpdateOfTheTreeSaysItIsBusyAndDoesNothing) {
+  servePlugin("W800/R1/a.vrx", "A");
+  serveLinks({"K750/R1/_slow.vrx", "W800/R1/a.vrx"});
+  RunningCli first(update(), {});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(plugins / "K750/R1"); })) << "the first did not start";
+  first.send(SIGSTOP);
+  const std::set<std::string> during = Everything(plugins);
+  const test::ProcessResult second = test::RunProcess(CliCommand(update()), test::ProcessOptions{});
+  first.send(SIGCONT);
+  EXPECT_EQ(second.exitCode, 2);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err, "vostrel-cli: the plugin tree " + plugins.string() +
+                            " is busy: another update of it is running; try again once it has ended\n");
+  EXPECT_EQ(Everything(plugins), during) << "the second touched nothing";
+
+  const test::ProcessResult result = first.wait();
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "K750/R1/_slow.vrx\nW800/R1/a.vrx\n");
+  EXPECT_EQ(Everything(plugins), (std::set<std::string>{"K750", "K750/R1", "K750/R1/_slow.vrx", "W800", "W800/R1",
+                                                        "W800/R1/a.vrx", "links.lst"}));
+}
+
+// SIGKILL ends an update where nothing can run: the folders it made stay.
+// The next update removes those that are empty; a folder that holds
+// something, or that the update did not make, stays.
+TEST_F(CliUpdateHazard, EmptyFoldersLeftBySigkillGoWithTheNextUpdate) {
+  serveLinks({"K2/R1/missing.vrx", "K3/R1/_trickle.vrx"});
+  folder.makeFolder("Plugins/Mine/R1");
+  {
+    RunningCli killed(update(), {});
+    ASSERT_TRUE(killed.started());
+    // K3/R1 is made after the line of K2/R1 started; an empty K2/R1 then
+    // says that line has ended.
+    ASSERT_TRUE(WaitUntil([&] { return fs::is_directory(plugins / "K3/R1") && fs::is_empty(plugins / "K2/R1"); }));
+    EXPECT_EQ(killed.end(SIGKILL).signal, SIGKILL);
+  }
+  ASSERT_TRUE(fs::is_directory(plugins / "K2/R1")) << "left behind";
+  test::WriteFile(plugins / "K3/R1/mine.vrx", "mine");
+
+  servePlugin("K4/R1/a.vrx", "A");
+  serveLinks({"K4/R1/a.vrx"});
+  const test::ProcessResult next = test::RunProcess(CliCommand(update()), test::ProcessOptions{});
+  EXPECT_EQ(next.exitCode, 0) << next.err;
+  EXPECT_EQ(next.out, "K4/R1/a.vrx\n");
+  EXPECT_EQ(test::Entries(plugins), (std::set<std::string>{"K3", "K4", "Mine", "links.lst"}));
+  EXPECT_EQ(test::ReadFile(plugins / "K3/R1/mine.vrx"), "mine");
+  EXPECT_TRUE(fs::is_directory(plugins / "Mine/R1"));
+  EXPECT_EQ(test::ReadFile(plugins / "K4/R1/a.vrx"), "A");
+}
+#endif
 
 }  // namespace
 }  // namespace vostrel

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include "tests/support/held_file.h"
@@ -368,26 +369,32 @@ TEST(AtomicFile, AWriteThatFailsLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 // Each signal that ends a program unless it is handled: kill, Ctrl+C, a
-// closed terminal, Ctrl+\.
+// closed terminal, Ctrl+\. One save, or many at once (as an update keeps
+// its files fetched and waiting): every temporary file goes.
 TEST(AtomicFile, ASaveEndedByASignalLeavesTheOldFileAndNoTemporaryFile) {
   for (const Route& route : kRoutes) {
     SCOPED_TRACE(route.name);
     const UseRoute use(route);
     for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
-      SCOPED_TRACE(strsignal(signal));
-      const OldFile old;
-      const test::ChildOutcome outcome = test::InChild([&] {
-        const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
-        ::setrlimit(RLIMIT_CORE, &noCore);
-        AtomicFile file;
-        if (!StartHalfASave(file, old.target).empty()) return std::string("<could not start>");
-        // The named temporary file is there when the signal comes.
-        if (old.now().size() != (route.unnamed ? 1u : 2u)) return std::string("<unexpected files>");
-        ::raise(signal);
-        return std::string("<lived on>");
-      });
-      EXPECT_EQ(outcome.signal(), signal) << outcome.text;
-      EXPECT_EQ(old.now(), old.before);
+      for (const std::size_t saves : {std::size_t{1}, std::size_t{100}}) {
+        SCOPED_TRACE(strsignal(signal));
+        SCOPED_TRACE(saves);
+        const OldFile old;
+        const test::ChildOutcome outcome = test::InChild([&] {
+          const rlimit noCore{0, 0};  // SIGQUIT would leave a core file
+          ::setrlimit(RLIMIT_CORE, &noCore);
+          std::vector<AtomicFile> files(saves);
+          for (AtomicFile& file : files) {
+            if (!StartHalfASave(file, old.target).empty()) return std::string("<could not start>");
+          }
+          // The named temporary files are there when the signal comes.
+          if (old.now().size() != (route.unnamed ? 1u : 1u + saves)) return std::string("<unexpected files>");
+          ::raise(signal);
+          return std::string("<lived on>");
+        });
+        EXPECT_EQ(outcome.signal(), signal) << outcome.text;
+        EXPECT_EQ(old.now(), old.before);
+      }
     }
   }
 }

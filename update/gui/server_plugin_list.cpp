@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 
 #include "platform/file_reader.h"
+#include "platform/utf8_path.h"
 #include "text/cp1251.h"
 #include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
@@ -234,6 +235,10 @@ bool ServerPluginList::fullUpdate() {
   m_client.whileFetching = nullptr;
   progress.hide();
 
+  if (summary.treeBusy) {
+    m_boxes.showMessage(TreeBusyTextRu(Utf8FromPath(m_client.pluginsFolder())), update_text::kError, BoxIcon::Warning);
+    return false;
+  }
   if (!summary.listFetched) {
     m_boxes.showMessage(ListFailureText(m_client.baseUrl() + "links.lst", summary.list), update_text::kError,
                         BoxIcon::None);
