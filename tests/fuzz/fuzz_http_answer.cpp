@@ -8,8 +8,6 @@
 // length, then pieces of the body, each a length byte and its bytes. What
 // must hold is checked with a trap.
 
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +18,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_reader.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "update/http_answer.h"
 #include "update/words_ru.h"
 
@@ -27,9 +26,7 @@ namespace {
 
 using namespace vostrel;
 
-void Check(bool holds) {
-  if (!holds) __builtin_trap();
-}
+using fuzz::Check;
 
 // Reads the input from the front.
 class Input {
@@ -58,20 +55,10 @@ constexpr TransferEnd kEnds[] = {TransferEnd::Complete,     TransferEnd::Unsuppo
                                  TransferEnd::NoConnection, TransferEnd::GotNothing,        TransferEnd::TooLargeAnnounced,
                                  TransferEnd::TimedOut,     TransferEnd::Other};
 
-// The file the body is saved to, in a folder made once and removed at exit.
-// The path is never destroyed, so the exit handler may read it whenever it runs.
+// The file the body is saved to, in the fuzz folder.
 const std::filesystem::path& Target() {
-  static const std::filesystem::path* const target = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "vostrel-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const auto* path = new std::filesystem::path(std::filesystem::path(pattern) / "body");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Target().parent_path(), ignored);
-    });
-    return path;
-  }();
-  return *target;
+  static const std::filesystem::path target = fuzz::Folder() / "body";
+  return target;
 }
 
 }  // namespace
