@@ -101,18 +101,21 @@ TEST(TakeOff, NeverMakesUpAByteNorGrowsTheImage) {
       std::vector<std::array<std::string, 3>> changes;
       const int count = 1 + static_cast<int>(random() % 3);
       for (int k = 0; k < count; ++k) {
-        const std::size_t offset = random() % (size + 6);
+        // Most offsets close to the end, most SearchData what the image holds
+        // (00 past its end), many a ReplaceData longer than it.
+        const std::size_t offset =
+            random() % 3 == 0 ? random() % (size + 6) : size - std::min(size, random() % 8) + random() % 3;
         const std::size_t searchBytes = 1 + random() % 6;
+        const bool held = random() % 3 != 0;
         std::string search;
         for (std::size_t i = 0; i < searchBytes; ++i) {
           const std::size_t at = offset + i;
-          const std::uint8_t value = random() % 2 == 0 && at < size ? static_cast<std::uint8_t>(c.image[at])
-                                     : random() % 2 == 0            ? std::uint8_t{0}
-                                                                    : byte();
+          const std::uint8_t value = held ? (at < size ? static_cast<std::uint8_t>(c.image[at]) : std::uint8_t{0})
+                                          : byte();
           search += IntToHex(value, 2);
         }
         std::string replace;
-        const std::size_t replaceBytes = random() % 4 == 0 ? 1 + random() % 10 : searchBytes;
+        const std::size_t replaceBytes = random() % 2 == 0 ? 1 + random() % 10 : searchBytes;
         for (std::size_t i = 0; i < replaceBytes; ++i) replace += IntToHex(byte(), 2);
         changes.push_back({IntToHex(static_cast<std::uint32_t>(offset), 8), search, replace});
       }
