@@ -128,8 +128,9 @@ PluginSummary Patcher::runPlugin(const std::string& path, PluginFile plugin, Dir
   }
   summary.bytes = m_counter.BytesR();
   m_tally += summary.changes;
-  log.append("Patched " + std::to_string(summary.bytes.Patched) + " bytes of " + std::to_string(summary.bytes.Target) +
-             " target");
+  // A take-off says so: its bytes went back, not in.
+  log.append((direction == Direction::TakeOff ? "Restored " : "Patched ") + std::to_string(summary.bytes.Patched) +
+             " bytes of " + std::to_string(summary.bytes.Target) + " target");
   log.append("");
   return summary;
 }

@@ -108,10 +108,11 @@ class Patcher {
   void runPlugins(std::vector<ReadPlugin>& plugins, Direction direction);
   // The plugin run for a plugin read from path (UTF-8): its header line, one
   // result line per change (each outcome handed to eachChange, when given, as
-  // it is logged) and its summary line. Taking it off (Direction::TakeOff)
-  // runs its changes the other way round (see engine/plugin_runner.h) with
-  // the same lines, and cuts what a patch run grew the image by
-  // (SizeBeforeGrowth) with a line of its own.
+  // it is logged) and its summary line ("Patched 4 bytes of 4 target").
+  // Taking it off (Direction::TakeOff) runs its changes the other way round
+  // (see engine/plugin_runner.h) with the same lines but the summary
+  // ("Restored 4 bytes of 4 target"), and cuts what a patch run grew the image
+  // by (SizeBeforeGrowth) with a line of its own.
   PluginSummary runPlugin(const std::string& path, PluginFile plugin, Direction direction = Direction::Apply,
                           const ChangeVisitor& eachChange = nullptr);
 

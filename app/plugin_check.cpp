@@ -21,6 +21,7 @@ CheckedChange Record(const ChangeOutcome& outcome) {
   change.fault = outcome.fault;
   change.offsetText = outcome.offsetText;
   change.found = outcome.found;
+  change.bytes = outcome.bytes;
   change.search = outcome.expected;
   change.replace = outcome.replacement;
   return change;
@@ -85,6 +86,7 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
   std::optional<CheckedChange> malformed;
   std::optional<CheckedChange> neither;
   std::optional<CheckedChange> notApplying;
+  std::optional<CheckedChange> missing;  // the first change not there yet
   std::size_t step = 0;
   std::optional<UndoOnExit> undo(std::in_place, patcher.image);
   const PluginSummary applied = patcher.runPlugin(path, plugin, Direction::Apply, [&](const ChangeOutcome& outcome) {
@@ -93,6 +95,7 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
     ++step;
     allApply = allApply && applies;
     allThere = allThere && isThere;
+    if (!isThere && !missing) missing = Record(outcome);
     if (applies) return;
     if (outcome.result == ChangeResult::Malformed && !malformed) malformed = Record(outcome);
     if (!isThere && !neither) neither = Record(outcome);
@@ -106,13 +109,15 @@ PluginCheck CheckPlugin(Patcher& patcher, const std::string& path, const PluginF
   if (allThere && !skipped) return {Verdict::Applied, std::nullopt};
   if (allApply && !skipped) return {Verdict::Applies, std::nullopt};
   if (neither) return {Verdict::Conflicts, std::move(neither)};
-  return {Verdict::PartlyApplied, std::move(notApplying)};
+  // Partly applied: the change still to come says most.
+  return {Verdict::PartlyApplied, missing ? std::move(missing) : std::move(notApplying)};
 }
 
 std::string DescribeChange(const CheckedChange& change) {
   ChangeOutcome outcome;
   outcome.result = change.result;
   outcome.fault = change.fault;
+  outcome.bytes = change.bytes;
   std::string line = "change " + std::to_string(change.index) + ": ";
   AppendResultLine(line, Cp1251ToUtf8(change.offsetText), outcome);
   if (change.result != ChangeResult::NotFound) return line;

@@ -47,6 +47,7 @@ struct CheckedChange {
   ChangeFault fault = ChangeFault::None;
   std::string offsetText;  // Windows-1251, as the plugin writes it
   std::string found;       // hex of the bytes at the offset (as many as SearchData has)
+  long long bytes = 0;     // how many bytes it compares
   std::string search;
   std::string replace;
 };
@@ -55,7 +56,7 @@ struct PluginCheck {
   Verdict verdict = Verdict::Applies;
   // The change that decided any other verdict than applies or applied: the
   // first malformed one, the first that neither would apply nor is there,
-  // or, for partly applied, the first that is there already.
+  // or, for partly applied, the first that is not there yet (it would apply).
   std::optional<CheckedChange> change;
 };
 

@@ -314,7 +314,7 @@ TEST_F(PatcherTest, UndoPutsBackWhatTheRunsWroteGrewAndCut) {
   patcher.image.keepUndo();
   patcher.runPlugin(tail.string(), PluginFile(tail), Direction::TakeOff);
   EXPECT_EQ(texts(lines), (Lines{"tail", "h00000010 ... Ok -> 2 bytes", "h0012FFFF ... Ok -> 3 bytes",
-                                 "Cut 2 bytes at the end: size 00130000", "Patched 5 bytes of 5 target", ""}));
+                                 "Cut 2 bytes at the end: size 00130000", "Restored 5 bytes of 5 target", ""}));
   EXPECT_TRUE(imageNow() == firmware) << "taken off";
   patcher.image.undoWrites();
   EXPECT_TRUE(imageNow() == grown) << "and put back";

@@ -894,8 +894,8 @@ TEST_F(CliPatch, CheckGivesEachPluginItsVerdict) {
       {"applied, both changes", withBytes({{0x20, "BEEF"}}), chained, "applied", ""},
       {"writes what is there: applied", firmware, {"Offset=00000020", "SearchData=" + at20, "ReplaceData=" + at20},
        "applied", ""},
-      {"partly applied", withBytes({{0x40, "BEEF"}}), two, "partly applied",
-       "change 1: h00000040 ... Not Found: found BEEF, SearchData " + at40 + ", ReplaceData BEEF"},
+      // The change named is the one still to come, not the one in place.
+      {"partly applied", withBytes({{0x40, "BEEF"}}), two, "partly applied", "change 0: h00000020 ... Ok -> 2 bytes"},
       {"conflicts: other bytes", firmware, {"Offset=00000040", "SearchData=" + flipped(0x40), "ReplaceData=0000"},
        "conflicts", "change 0: h00000040 ... Not Found: found " + at40 + ", SearchData " + flipped(0x40) + ", ReplaceData 0000"},
       {"conflicts: one of two changes", withBytes({{0x20, "CAFE"}, {0x40, "0102"}}), two, "conflicts",
@@ -993,15 +993,15 @@ TEST_F(CliPatch, ReverseTakesThePluginsOffAgain) {
   EXPECT_EQ(reverse.exitCode, 0) << reverse.err;
   EXPECT_EQ(reverse.out, Lines({"Файл успешно загружен", "CID 29", "Размер файла: 00001002", "", "Grows",
                                 "h00000040 ... Ok -> 2 bytes", "h00000FFF ... Ok -> 3 bytes",
-                                "Cut 2 bytes at the end: size 00001000", "Patched 5 bytes of 5 target", "",
+                                "Cut 2 bytes at the end: size 00001000", "Restored 5 bytes of 5 target", "",
                                 "Chained", "h00000100 ... Ok -> 4 bytes", "h00000021 ... Ok -> 2 bytes",
-                                "h00000020 ... Ok -> 2 bytes", "Patched 8 bytes of 8 target", ""}));
+                                "h00000020 ... Ok -> 2 bytes", "Restored 8 bytes of 8 target", ""}));
   EXPECT_TRUE(test::ReadFile(out) == firmware) << "the original, byte for byte";
 
   // Taking off what is not there finds nothing and writes nothing.
   const auto again = RunCli({"patch", "--reverse", firmwarePath, good, "-o", out});
   EXPECT_EQ(again.exitCode, 1);
-  EXPECT_NE(again.out.find("Good\nh00000020 ... Not Found\nPatched 0 bytes of 2 target\n"), std::string::npos)
+  EXPECT_NE(again.out.find("Good\nh00000020 ... Not Found\nRestored 0 bytes of 2 target\n"), std::string::npos)
       << again.out;
   EXPECT_TRUE(test::ReadFile(out) == firmware);
 }

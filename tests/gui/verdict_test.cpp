@@ -219,8 +219,8 @@ TEST_F(VerdictTest, InfoPanelShowsTheChangeAndLintFindings) {
                                            "SearchData 0000, ReplaceData 1111"));
 
   select(QStringLiteral("Half.vrx"));
-  EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: частично — изменение 1: h00000050 — не найдено: в образе 30, "
-                                           "SearchData 00, ReplaceData 30"));
+  // The change still to come, not the one in place.
+  EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: частично — изменение 0: h00000040 — применяется"));
 
   select(QStringLiteral("Fits.vrx"));
   EXPECT_EQ(panelVerdict(), QStringLiteral("Статус: подходит"));
