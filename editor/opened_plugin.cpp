@@ -32,22 +32,20 @@ bool FieldsHoldChanges(const PluginFile& plugin, std::int32_t changes) {
   return true;
 }
 
-// Every change key the plugin has, then Multi, as lines of the file.
+// The lines of every change key the plugin has, then Multi's, as the file
+// has them: a line the reader takes blanks, quotes or a NUL off says the
+// same again only as it was written.
 std::string ChangeLines(const PluginFile& plugin) {
   std::string lines;
+  const auto keep = [&](const std::optional<IniSection::Value>& value) {
+    if (value) AppendKeptLine(lines, plugin.section().lineOf(*value));
+  };
   const auto addChange = [&](std::int32_t index) {
-    for (std::size_t which = 0; which < PluginFile::kChangeKeys.size(); ++which) {
-      if (const auto value = ChangeValue(plugin, index, which)) {
-        AppendPluginLine(lines, std::string(ChangeKeyName(PluginFile::kChangeKeys[which], index).view()) + "=" +
-                                    Cp1251ToUtf8(value->text));
-      }
-    }
+    for (std::size_t which = 0; which < PluginFile::kChangeKeys.size(); ++which) keep(ChangeValue(plugin, index, which));
   };
   addChange(0);
   for (const std::int32_t index : plugin.numberedChanges()) addChange(index);
-  if (const auto multi = plugin.section().find(kMultiKey.name)) {
-    AppendPluginLine(lines, std::string(kMultiKey.name) + "=" + Cp1251ToUtf8(*multi));
-  }
+  keep(plugin.section().lookup(kMultiKey.name));
   return lines;
 }
 
@@ -77,6 +75,13 @@ std::string EditorFileBytes(const EditorTexts& texts, bool secondChange, std::st
   std::string bytes = PluginHead(texts);
   bytes += keptChanges;
   return bytes;
+}
+
+std::string EditorFileUtf8(const EditorTexts& texts, bool secondChange, std::string_view keptChanges) {
+  if (keptChanges.empty()) return PluginFileUtf8(texts, secondChange);
+  std::string text = PluginHeadUtf8(texts);
+  AppendCp1251AsUtf8(text, keptChanges);
+  return text;
 }
 
 PluginFromImages MakePluginFromImages(const std::filesystem::path& original, const std::filesystem::path& patched) {

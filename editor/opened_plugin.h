@@ -6,16 +6,19 @@
 // The fields show a plugin whole when they can hold every change a patch run
 // reads: one or two changes (Multi 2 or less), whose Offset, SearchData and
 // ReplaceData are each empty or hex digits, no value cut at a NUL, and no
-// numbered key beyond them. Any other plugin keeps its changes as they were
-// read: the lines of every change key it has (change 0 first, then by
-// number, each change's keys in the order Offset, SearchData, ReplaceData)
-// and Multi last. A save then writes the texts that describe the plugin
-// (PluginHead) followed by those lines unchanged, which for a plugin made from
-// two images is the very file diff writes.
+// numbered key beyond them. Saved from the fields, such a plugin does what it
+// did: the fields hold each value as read. Any other plugin keeps its changes
+// as written: the lines the reader read every change key it has from (change
+// 0 first, then by number, each change's keys in the order Offset,
+// SearchData, ReplaceData) and Multi's last, byte for byte with their blanks,
+// quotes and NUL bytes, so a change the reader refuses stays refused. A save
+// then writes the texts that describe the plugin (PluginHead) followed by
+// those lines, which for a plugin made from two images is the very file diff
+// writes.
 //
-// What the reader does not keep, the editor cannot give back: blanks around
-// a value and a pair of quotes around it are gone, as are keys the editor has
-// no field for (other than change keys).
+// The description's values come back as the reader gives them (blanks around
+// them and a pair of quotes gone); keys the editor has no field for, other
+// than change keys, are left out.
 
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +39,7 @@ struct OpenedPlugin {
   // The changes a patch run reads: 1, then Multi when it is larger.
   std::int32_t changes = 1;
   // Empty when the fields hold the plugin whole; otherwise the lines of its
-  // changes and Multi as a save writes them (Windows-1251, CR LF).
+  // changes and Multi as the file has them, each ended by CR LF.
   std::string keptChanges;
 
   [[nodiscard]] bool keepsChanges() const noexcept { return !keptChanges.empty(); }
@@ -48,6 +51,11 @@ struct OpenedPlugin {
 // The file the editor writes for `texts`: that of PluginFileBytes, or with
 // `keptChanges` not empty, PluginHead(texts) followed by them.
 [[nodiscard]] std::string EditorFileBytes(const EditorTexts& texts, bool secondChange, std::string_view keptChanges);
+// The same file before its conversion to Windows-1251 (see PluginFileUtf8):
+// converted as the plugin reader converts it, it is EditorFileBytes' very
+// bytes, and the plugin checker reading it can tell which typed characters
+// the file will lose.
+[[nodiscard]] std::string EditorFileUtf8(const EditorTexts& texts, bool secondChange, std::string_view keptChanges);
 
 // A plugin made from two firmware images with diff's default options. The
 // plugin is there only when result.status is Ok; any other status is diff's

@@ -40,25 +40,46 @@ void EndPluginLine(std::string& file, std::size_t lineStart) {
   file += "\r\n";
 }
 
-std::string PluginHead(const EditorTexts& texts) {
+void AppendKeptLine(std::string& file, std::string_view line) {
+  file += line;
+  file += "\r\n";
+}
+
+namespace {
+
+// "[Plugin]" and the lines of the rows that describe the plugin.
+std::vector<std::string> HeadLines(const EditorTexts& texts) {
   std::vector<std::string> lines = PluginLines(texts, false);
-  lines.resize(1 + kFirstChangeRow);  // "[Plugin]" and the rows that describe the plugin
+  lines.resize(1 + kFirstChangeRow);
+  return lines;
+}
+
+// The lines as typed, CR LF after each, after a UTF-8 byte-order mark.
+std::string Utf8File(const std::vector<std::string>& lines) {
+  std::string text = "\xEF\xBB\xBF";
+  for (const std::string& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string PluginHead(const EditorTexts& texts) {
   std::string bytes;
-  for (const std::string& line : lines) AppendPluginLine(bytes, line);
+  for (const std::string& line : HeadLines(texts)) AppendPluginLine(bytes, line);
   return bytes;
 }
+
+std::string PluginHeadUtf8(const EditorTexts& texts) { return Utf8File(HeadLines(texts)); }
 
 bool FitsOnOneLine(std::string_view text) noexcept {
   return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
 std::string PluginFileUtf8(const EditorTexts& texts, bool secondChange) {
-  std::string text = "\xEF\xBB\xBF";
-  for (const std::string& line : PluginLines(texts, secondChange)) {
-    text += line;
-    text += "\r\n";
-  }
-  return text;
+  return Utf8File(PluginLines(texts, secondChange));
 }
 
 std::string WritePluginFile(const std::filesystem::path& path, const EditorTexts& texts, bool secondChange,

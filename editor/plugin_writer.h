@@ -73,11 +73,14 @@ using EditorTexts = std::array<std::string, kEditorRows.size()>;
 
 // Appends one line of a plugin file to `file`: `line` (UTF-8) in
 // Windows-1251, then CR LF. Every line the program writes into a plugin file
-// goes through here or EndPluginLine.
+// goes through here, EndPluginLine or AppendKeptLine.
 void AppendPluginLine(std::string& file, std::string_view line);
 // The same for a line the caller has appended to `file` from `lineStart` on
 // (UTF-8): converted where it stands, then CR LF.
 void EndPluginLine(std::string& file, std::size_t lineStart);
+// The same for a line of a plugin file read (Windows-1251 already, without
+// its line end): its bytes as they are, then CR LF.
+void AppendKeptLine(std::string& file, std::string_view line);
 
 // The file's bytes up to its first change: "[Plugin]" and the rows before
 // kFirstChangeRow. A plugin with more changes than the editor holds (one made
@@ -92,6 +95,8 @@ void EndPluginLine(std::string& file, std::size_t lineStart);
 // mark, then the lines as typed, CR LF after each. A plugin reader reads it
 // as it reads the file, and can tell which characters the file will lose.
 [[nodiscard]] std::string PluginFileUtf8(const EditorTexts& texts, bool secondChange);
+// PluginHead before its conversion, in the same way.
+[[nodiscard]] std::string PluginHeadUtf8(const EditorTexts& texts);
 
 // Writes the file to `path` through a safe save: created, or replaced whole.
 // Returns an empty text on success, otherwise why it was not saved; an

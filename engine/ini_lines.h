@@ -127,6 +127,8 @@ void ForEachIniLine(std::string_view text, Visit&& visit) {
     const char* const lineEnd = trimmed.data() + trimmed.size();
     const char* const equals = scanned.equals;
     std::string_view key = trimmed;
+    // Without '=' the value is empty, and it too lies in its line (IniSection::lineOf).
+    line.value.text = std::string_view(lineEnd, 0);
     if (equals != nullptr) {
       key = std::string_view(trimmed.data(), static_cast<std::size_t>(equals - trimmed.data()));
       const std::string_view whole(equals + 1, static_cast<std::size_t>(lineEnd - equals - 1));

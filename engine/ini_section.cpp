@@ -121,6 +121,20 @@ std::optional<IniSection::Value> IniSection::lookupNumbered(std::size_t which, s
   return lookup(std::string(m_bases[which]) + std::to_string(index));
 }
 
+std::string_view IniSection::lineOf(const Value& value) const noexcept {
+  if (!m_text) return {};
+  const std::string_view all(*m_text);
+  const auto at = reinterpret_cast<std::uintptr_t>(value.text.data());
+  const auto first = reinterpret_cast<std::uintptr_t>(all.data());
+  if (value.text.data() == nullptr || at < first || at - first > all.size()) return {};
+  // Lines end at CR or LF only (ini_lines.h), so a NUL stays inside the line.
+  std::size_t start = at - first;
+  std::size_t end = start;
+  while (start > 0 && all[start - 1] != '\r' && all[start - 1] != '\n') --start;
+  while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+  return all.substr(start, end - start);
+}
+
 std::optional<IniSection::Value> IniSection::lookup(std::string_view key) const {
   key = TrimBlanks(key);
   if (const auto numbered = numberedKey(key); numbered && static_cast<std::size_t>(numbered->index) < m_table.size()) {

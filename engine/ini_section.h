@@ -16,15 +16,16 @@
 //    key wins. A value is cut to its first 2047 characters.
 //
 // The text is parsed once; values are views into the text, which the section
-// keeps alive. Lookups are hash lookups, except for numbered keys: the caller
-// may name up to three bases, and a key spelled base + decimal index (1 to
-// 2147483647, no leading zero, "Offset12") is kept in a table by index, as
-// plugins hold a hundred thousand of them and ask for them in order. The table
-// reaches at most some thousand rows past half the number of numbered keys, so
-// it stays within a few times the size of the text; keys with indices beyond
-// it stay in the hash map. Keys in any order take the same time: when a first
-// pass meets keys beyond the table as it has grown so far (descending keys do
-// that), a second pass reads the text again with the table's final reach.
+// keeps alive, each within the line it was read from (lineOf). Lookups are
+// hash lookups, except for numbered keys: the caller may name up to three
+// bases, and a key spelled base + decimal index (1 to 2147483647, no leading
+// zero, "Offset12") is kept in a table by index, as plugins hold a hundred
+// thousand of them and ask for them in order. The table reaches at most some
+// thousand rows past half the number of numbered keys, so it stays within a
+// few times the size of the text; keys with indices beyond it stay in the
+// hash map. Keys in any order take the same time: when a first pass meets
+// keys beyond the table as it has grown so far (descending keys do that), a
+// second pass reads the text again with the table's final reach.
 // Either way every key reads by the rules above.
 
 #include <array>
@@ -83,6 +84,11 @@ class IniSection {
   // The value of key, or empty text when the key is absent.
   [[nodiscard]] std::string_view value(std::string_view key) const { return find(key).value_or(""); }
   [[nodiscard]] std::size_t keyCount() const noexcept { return m_keys.size() + m_tableKeys; }
+
+  // The line `value` (one this section gave) was read from, as the text has
+  // it without its line end: with its key, blanks, quotes and anything after
+  // a NUL. Empty for a value from elsewhere.
+  [[nodiscard]] std::string_view lineOf(const Value& value) const noexcept;
 
   // The value of numbered key base `which` + `index` (index >= 1), as lookup
   // would give it, without spelling the key.

@@ -221,21 +221,24 @@ void PluginEditor::hideEvent(QHideEvent* event) {
   if (!event->spontaneous()) emit hidden();
 }
 
-void PluginEditor::showFindings() {
-  const std::vector<LintFinding> findings = LintPlugin(PluginFileUtf8(texts(), multi()));
+void PluginEditor::showFindings(const EditorTexts& texts) {
+  // The file the save writes, before its conversion: what the checker reads
+  // is those very bytes, and it can tell which typed characters they lose.
+  const std::vector<LintFinding> findings = LintPlugin(EditorFileUtf8(texts, multi(), m_keptChanges));
   if (findings.empty()) return;
   m_dialogs.showMessage(std::string(editor_text::kFindings) + '\n' + LintFindingLinesRu(findings),
                         editor_text::kFindingsCaption, BoxIcon::Warning);
 }
 
 void PluginEditor::create() {
-  showFindings();
+  const EditorTexts typed = texts();
+  showFindings(typed);
   const std::optional<QString> path =
       ChooseSaveTarget(m_dialogs, Utf8(editor_text::kSaveTitle), Utf8(editor_text::kFilter), m_saveName);
   m_saveName = path.value_or(QString());
   if (!path) return;
   std::error_code error;
-  const std::string problem = SaveWholeFile(ToPath(*path), EditorFileBytes(texts(), multi(), m_keptChanges), &error);
+  const std::string problem = SaveWholeFile(ToPath(*path), EditorFileBytes(typed, multi(), m_keptChanges), &error);
   if (!problem.empty()) {
     ShowSaveFailure(m_dialogs, editor_text::kNotSaved, *path, problem, error, editor_text::kNotSavedCaption);
   }

@@ -7,9 +7,10 @@
 // images.
 //
 // A plugin whose changes the fields cannot hold (more than two of them, or
-// texts that are not hex) keeps them: the change fields then show where it
-// starts, disabled with the check box, and a save writes
-// the description fields followed by the kept changes. Opening a plugin the
+// texts that are not hex) keeps them as written: the change fields then show
+// where it starts, disabled with the check box, and a save writes the
+// description fields followed by the kept change lines byte for byte, so
+// what a patch run refuses in them stays refused. Opening a plugin the
 // fields hold ends that.
 //
 // Created hidden and kept for the whole run: closing it only hides it, and it
@@ -96,8 +97,8 @@ class PluginEditor final : public QWidget {
   [[nodiscard]] bool keepsChanges() const { return !m_keptChanges.empty(); }
 
   // The Создать button's command: shows what the plugin checker finds in
-  // the plugin (the save goes on all the same), asks where, then writes the
-  // file.
+  // the file it is about to write (the save goes on all the same), asks
+  // where, then writes that file.
   void create();
 
   // The Открыть button's command: asks for a plugin file and shows it. A
@@ -120,7 +121,7 @@ class PluginEditor final : public QWidget {
  private:
   void applyLayout();
   void hexTextChanged(std::size_t row, const QString& text);
-  void showFindings();
+  void showFindings(const EditorTexts& texts);
   // Shows `plugin` in the fields; the next save proposes `saveName`.
   void showPlugin(const OpenedPlugin& plugin, const QString& saveName);
 

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "engine/change_check.h"
 #include "tests/support/firmware.h"
+#include "tests/support/plugin_meaning.h"
 #include "tests/support/temp_folder.h"
 
 namespace vostrel {
@@ -37,9 +39,12 @@ TEST(OpenedPluginTest, FieldsHoldUpToTwoHexChangesAndEveryOtherPluginKeepsItsCha
       {"an offset that is not hex digits", File({"[Plugin]", "Offset=0x10", "SearchData=01", "ReplaceData=02"}), 1,
        false, File({"Offset=0x10", "SearchData=01", "ReplaceData=02"})},
       {"a numbered key beyond Multi", File({"[Plugin]", "Offset=10", "offset1=20"}), 1, false,
-       File({"Offset=10", "Offset1=20"})},
+       File({"Offset=10", "offset1=20"})},
       {"a value cut at a NUL", File({"[Plugin]", "Offset=10", std::string_view("SearchData=01\0zz", 16)}), 1, false,
-       File({"Offset=10", "SearchData=01"})},
+       File({"Offset=10", std::string_view("SearchData=01\0zz", 16)})},
+      {"lines as written, blanks and quotes included",
+       File({"[Plugin]", " offset = \"0x10\" ", "SEARCHDATA=' 01'", "Multi = '2' ", "ReplaceData1"}), 2, true,
+       File({" offset = \"0x10\" ", "SEARCHDATA=' 01'", "ReplaceData1", "Multi = '2' "})},
       {"a huge Multi over one change", File({"[Plugin]", "Offset=10", "Multi=2147483647"}), 2147483647, true,
        File({"Offset=10", "Multi=2147483647"})},
       {"texts beyond ASCII stay as read", File({"[Plugin]", "Offset=10", "SearchData=\xEF\xF0\xE8"}), 1, false,
@@ -51,6 +56,50 @@ TEST(OpenedPluginTest, FieldsHoldUpToTwoHexChangesAndEveryOtherPluginKeepsItsCha
     EXPECT_EQ(opened.changes, c.changes);
     EXPECT_EQ(opened.secondChange, c.secondChange);
     EXPECT_EQ(opened.keptChanges, c.kept);
+  }
+}
+
+// A change the reader refuses stays refused through a save, and one it reads
+// keeps its texts: the kept lines are saved as written, whatever the reader
+// would take off them.
+TEST(OpenedPluginTest, ASaveKeepsWhatEveryChangeDoes) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::int32_t change;  // the change the file's fault is in
+    ChangeFault fault;
+  };
+  const Case cases[] = {
+      {"an Offset quoted twice", File({"[Plugin]", "Offset=\"\"10\"\"", "SearchData=AA", "ReplaceData=BB"}), 0,
+       ChangeFault::OffsetNotHex},
+      {"a SearchData with blanks inside its quotes",
+       File({"[Plugin]", "Multi=2", "Offset=10", "SearchData=AA", "ReplaceData=BB", "Offset1=20",
+             "SearchData1=\" BB \"", "ReplaceData1=CC"}),
+       1, ChangeFault::SearchNotHex},
+      {"a SearchData cut at a NUL",
+       File({"[Plugin]", "Offset=10", std::string_view("SearchData=AA\0FF", 15), "ReplaceData=BB"}), 0,
+       ChangeFault::SearchNotHex},
+      {"a ReplaceData with a blank inside its quotes",
+       File({"[Plugin]", "Offset=10", "SearchData=AA", "ReplaceData=' CC'"}), 0, ChangeFault::ReplaceNotHex},
+      {"a ReplaceData cut at a NUL after quotes",
+       File({"[Plugin]", "Offset=10", "SearchData=AA", std::string_view("ReplaceData=\"CC\"\0", 17)}), 0,
+       ChangeFault::ReplaceNotHex},
+      // Multi reads as 0 with its blank: one change runs, not three.
+      {"a Multi with a blank inside its quotes",
+       File({"[Plugin]", "Multi=\" 3\"", "Offset=10", "SearchData=AA", "ReplaceData=BB", "Offset1=20",
+             "SearchData1=GG", "ReplaceData1=CC", "Offset2=30", "SearchData2=11", "ReplaceData2=22"}),
+       0, ChangeFault::None},
+      {"an Offset with a blank inside its quotes", File({"[Plugin]", "Offset=' 10'", "SearchData=AA", "ReplaceData=BB"}),
+       0, ChangeFault::OffsetNotHex},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<test::ChangeMeaning> read = test::PluginMeaning(c.file);
+    ASSERT_LT(static_cast<std::size_t>(c.change), read.size());
+    ASSERT_EQ(read[static_cast<std::size_t>(c.change)].fault, c.fault) << "the file says what the case says";
+    const OpenedPlugin opened = OpenedPluginOf(PluginFile::FromText(c.file));
+    const std::string saved = EditorFileBytes(opened.texts, opened.secondChange, opened.keptChanges);
+    EXPECT_EQ(test::PluginMeaning(saved), read) << saved;
   }
 }
 

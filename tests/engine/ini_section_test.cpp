@@ -234,6 +234,43 @@ TEST(IniSection, SaysWhenANulCutAValue) {
   EXPECT_FALSE(section.lookupNumbered(1, 2)->cutAtNul);
 }
 
+// The line a value was read from, read again on its own, gives that value:
+// whatever the rules took off it is still there.
+TEST(IniSection, GivesTheLineAValueWasReadFrom) {
+  for (const bool numbered : {false, true}) {
+    for (const ReaderCase& c : kReaderCases) {
+      SCOPED_TRACE(c.name);
+      const IniSection section(LargeString(c.text), c.section, numbered ? kBases : IniSection::NumberedBases{});
+      const auto value = section.lookup(c.key);
+      if (!value) continue;
+      const std::string_view line = section.lineOf(*value);
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string_view::npos);
+      const IniSection alone("[x]\r\n" + std::string(line), "x");
+      EXPECT_EQ(Text(alone.lookup(c.key)), *c.value) << line;
+    }
+  }
+  struct Case {
+    std::string text;
+    std::string key;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"[Plugin]\r\n  offset \t=  \" 10 \"  \t\r\n", "Offset", "  offset \t=  \" 10 \"  \t"},
+      {"[Plugin]\r\nSearchData1=AA\0FF\r\n"s, "SearchData1", "SearchData1=AA\0FF"s},
+      {"[Plugin]\rOffset2\rA=1", "Offset2", "Offset2"},
+      {"[Plugin]\nOffset=1\nOffset=2\n", "Offset", "Offset=1"},
+      {"[Plugin]\r\nA=", "A", "A="},
+      {"[Plugin]\r\nA= \r\n", "A", "A= "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const IniSection section(LargeString(c.text), "Plugin", kBases);
+    EXPECT_EQ(section.lineOf(*section.lookup(c.key)), c.line);
+  }
+  const IniSection other("[Plugin]\r\nA=1\r\n", "Plugin");
+  EXPECT_EQ(IniSection("[Plugin]\r\nA=1\r\n", "Plugin").lineOf(*other.lookup("A")), "") << "not its value";
+}
+
 TEST(IniSection, TellsWhetherTheSectionWasFound) {
   EXPECT_TRUE(IniSection("[ plugin ]\r\n", " Plugin").found());
   EXPECT_TRUE(IniSection("[Other]\r\nA=1\r\n[Plugin]", "Plugin").found());

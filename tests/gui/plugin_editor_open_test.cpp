@@ -168,6 +168,50 @@ TEST_F(PluginEditorOpenTest, AHandWrittenPluginFillsTheFields) {
   EXPECT_EQ(controls.field(8)->text(), QStringLiteral("0102"));
 }
 
+// A change a patch run refuses is saved as it was written, and so stays
+// refused; the check before the save reads the file saved and names it.
+TEST_F(PluginEditorOpenTest, ARefusedChangeIsSavedAsWrittenAndTheCheckNamesIt) {
+  const QByteArray head = QByteArrayLiteral(
+      "[Plugin]\r\nAuthor=\r\nPorted=\r\ninfo=\r\nDescription=\r\nphone=\r\nrevision=\r\n");
+  struct Case {
+    const char* name;
+    QByteArray file;
+    QByteArray saved;  // after the description the fields give
+    QString finding;
+  };
+  const Case cases[] = {
+      {"an Offset quoted twice", QByteArrayLiteral("[Plugin]\r\nOffset=\"\"10\"\"\r\nSearchData=AA\r\nReplaceData=BB\r\n"),
+       QByteArrayLiteral("Offset=\"\"10\"\"\r\nSearchData=AA\r\nReplaceData=BB\r\n"),
+       QStringLiteral("строка 8: изменение 0: Offset не шестнадцатеричное число")},
+      {"a SearchData with blanks inside its quotes",
+       QByteArrayLiteral("[Plugin]\r\nMulti=2\r\nOffset=10\r\nSearchData=AA\r\nReplaceData=BB\r\nOffset1=20\r\n"
+                         "SearchData1=\" BB \"\r\nReplaceData1=CC\r\n"),
+       QByteArrayLiteral("Offset=10\r\nSearchData=AA\r\nReplaceData=BB\r\nOffset1=20\r\nSearchData1=\" BB \"\r\n"
+                         "ReplaceData1=CC\r\nMulti=2\r\n"),
+       QStringLiteral("строка 12: изменение 1: в SearchData не только шестнадцатеричные цифры")},
+      {"a SearchData cut at a NUL", QByteArrayLiteral("[Plugin]\r\nOffset=10\r\nSearchData=AA\0FF\r\nReplaceData=BB\r\n"),
+       QByteArrayLiteral("Offset=10\r\nSearchData=AA\0FF\r\nReplaceData=BB\r\n"),
+       QStringLiteral("строка 9: изменение 0: в SearchData не только шестнадцатеричные цифры")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.calls.clear();
+    QFile::remove(folder.path(QStringLiteral("out.vrx")));
+    open(folder.write(QStringLiteral("in.vrx"), c.file));
+    EXPECT_TRUE(editor.keepsChanges());
+    dialogs.calls.clear();
+    save(folder.path(QStringLiteral("out.vrx")));
+
+    ASSERT_EQ(dialogs.calls.size(), 2u);
+    const DialogCall& box = dialogs.calls[0];
+    EXPECT_EQ(box.kind, DialogCall::Kind::Message);
+    EXPECT_EQ(box.title, QStringLiteral("Проверка плагина"));
+    EXPECT_EQ(box.text, QStringLiteral("Замечания к плагину (он сохраняется и с ними):\n") + c.finding);
+    EXPECT_EQ(dialogs.calls[1].kind, DialogCall::Kind::Save);
+    EXPECT_EQ(folder.read(QStringLiteral("out.vrx")), head + c.saved);
+  }
+}
+
 TEST_F(PluginEditorOpenTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing) {
   const QString huge = folder.path(QStringLiteral("huge.vrx"));
   ASSERT_TRUE(vostrel::test::MakeSparseFile(ToPath(huge), vostrel::PluginFile::kLargestFile + 1));

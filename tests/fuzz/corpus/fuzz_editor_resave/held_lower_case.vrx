@@ -1,0 +1,5 @@
+[Plugin]
+Offset=10
+SearchData=aabb
+ReplaceData=CCDD
+Multi=1

@@ -1,0 +1,5 @@
+[Plugin]
+Author=x
+Offset=""10""
+SearchData=AA
+ReplaceData=BB
