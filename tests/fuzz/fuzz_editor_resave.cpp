@@ -14,19 +14,13 @@
 #include "editor/opened_plugin.h"
 #include "engine/plugin_file.h"
 #include "platform/large_pages.h"
+#include "tests/fuzz/fuzz_support.h"
 #include "tests/support/plugin_meaning.h"
 #include "text/cp1251.h"
 
-namespace {
-
-void Check(bool holds) {
-  if (!holds) __builtin_trap();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vostrel;
+  using fuzz::Check;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const PluginFile plugin = PluginFile::FromBytes(LargeString(input));
   if (!plugin.hasSection()) return 0;
