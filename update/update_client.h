@@ -106,9 +106,11 @@ class UpdateClient {
  public:
   UpdateClient(std::string baseUrl, std::filesystem::path pluginsFolder, TransportLimits limits = {});
 
-  // Files fetched at once by default: enough to hide most of a far server's
-  // round trips, few enough connections for a small server to bear.
-  static constexpr std::size_t kDefaultParallel = 8;
+  // Files fetched at once by default: enough to hide the round trips of a
+  // server 100 ms away (2,000 files in under 10 s), few enough for a small
+  // server to bear: 32 requests at a time for a few seconds, over connections
+  // that an HTTP/1.1 server keeps for the whole update.
+  static constexpr std::size_t kDefaultParallel = 32;
   static constexpr std::size_t kMostParallel = 32;
   // How many files are fetched at once, from 1 to kMostParallel (a count
   // outside is taken as the nearest end).
