@@ -174,6 +174,53 @@ TEST_F(FullUpdate, AFolderIsMadeOnlyForAFilePutInPlace) {
   EXPECT_TRUE(fs::is_directory(plugins() / "Empty/R1"));
 }
 
+// Lines that name one file, spelled alike or not, fetch it once: the first
+// is fetched, the others are reported; the server is asked once.
+TEST_F(FullUpdate, LinesThatNameOneFileFetchItOnce) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("K750/R1/b.vrx", "B");
+  servePlugin("K750/R1/\xD0\xB0.vrx", "Cyrillic a");  // а.vrx
+  const struct {
+    std::string line;
+    const char* sameAs;  // empty: fetched
+  } lines[] = {
+      {"K750/R1/a.vrx", ""},
+      {"K750/R1/a%2Evrx", "K750/R1/a.vrx"},
+      {"K750/R1/b.vrx", ""},
+      {"K750/R1/%D0%B0.vrx", ""},
+      {"K750/R1/\xE0.vrx", "K750/R1/\xD0\xB0.vrx"},  // the same letter in Windows-1251
+      {"K750/R1/b.vrx", "K750/R1/b.vrx"},
+      {"K750/R1/%61.vrx", "K750/R1/a.vrx"},
+  };
+  Names texts;
+  for (const auto& l : lines) texts.push_back(l.line);
+  serveLinks(texts);
+  HttpTransport asking(kShort);
+  test::TempFolder answer;
+  const auto requests = [&] {
+    EXPECT_TRUE(asking.download(server.url("/_count"), answer / "count", 100).ok());
+    return test::ReadFile(answer / "count");
+  };
+  (void)requests();
+  client.setParallel(UpdateClient::kMostParallel);  // all in flight at once
+  const UpdateSummary summary = run();
+  EXPECT_EQ(requests(), "4") << "the list and each file once";
+  EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/\xD0\xB0.vrx"}));
+  std::size_t failure = 0;
+  for (const auto& l : lines) {
+    if (std::string(l.sameAs).empty()) continue;
+    SCOPED_TRACE(l.line);
+    ASSERT_LT(failure, summary.failures.size());
+    EXPECT_EQ(summary.failures[failure].url, base + l.line);
+    EXPECT_EQ(UpdateFailureText(summary.failures[failure]), std::string("an earlier line names the same file ") + l.sameAs);
+    ++failure;
+  }
+  EXPECT_EQ(summary.failures.size(), failure);
+  EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/a.vrx"), "A");
+  EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"a.vrx", "b.vrx", "\xD0\xB0.vrx"}))
+      << "no temporary file left";
+}
+
 TEST_F(FullUpdate, TooLargeAListIsRefusedAndSoIsAFile) {
   servePlugin("K750/R1/large.vrx", std::string(100001, 'L'));
   servePlugin("K750/R1/limit.vrx", std::string(100000, 'l'));
