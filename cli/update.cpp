@@ -7,7 +7,7 @@
 #include "cli/command_line.h"
 #include "engine/plugin_file.h"
 #include "platform/utf8_path.h"
-#include "text/cp1251.h"
+#include "update/server_names.h"
 #include "update/update_client.h"
 
 namespace vostrel::cli {
@@ -102,7 +102,7 @@ int Update(const ParsedArgs& args, const Context& context) {
     return kUsageOrFileError;
   }
   for (const UpdateFailure& failure : summary.failures) {
-    report(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureText(failure));
+    report(ShownUrl(failure.url) + ": " + UpdateFailureText(failure));
   }
   if (summary.failuresNotKept > 0) {
     report("and " + std::to_string(summary.failuresNotKept) + " more lines not fetched");

@@ -17,10 +17,11 @@
 
 #include "platform/file_reader.h"
 #include "platform/utf8_path.h"
-#include "text/cp1251.h"
+#include "text/shown.h"
 #include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
+#include "update/server_names.h"
 #include "update/words_ru.h"
 
 namespace vostrel {
@@ -74,7 +75,7 @@ std::string ListFailureText(const std::string& url, const DownloadResult& result
       // The box of old, and why: the connection was made, the answer never came.
       return "Can't open URL!\n" + DescribeRu(result);
     default:
-      return Cp1251ToUtf8(url) + "\n" + DescribeRu(result);
+      return ShownUrl(url) + "\n" + Shown(DescribeRu(result));
   }
 }
 
@@ -87,7 +88,7 @@ std::string UpdateReport(const UpdateSummary& summary) {
     if (!lines.empty()) lines.emplace_back();
     lines.emplace_back("Не загружено:");
     for (const UpdateFailure& failure : summary.failures) {
-      lines.push_back(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureTextRu(failure));
+      lines.push_back(ShownUrl(failure.url) + ": " + Shown(UpdateFailureTextRu(failure)));
     }
     if (summary.failuresNotKept > 0) {
       lines.push_back("Не загружено ещё строк списка: " + std::to_string(summary.failuresNotKept));
@@ -211,7 +212,7 @@ bool ServerPluginList::fullUpdate() {
     QStringList lines;
     if (!count.isEmpty()) lines.push_back(count);
     for (const std::string& url : urls) {
-      lines.push_back(label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
+      lines.push_back(label->fontMetrics().elidedText(Utf8(ShownUrl(url)), Qt::ElideMiddle,
                                                       label->contentsRect().width()));
     }
     progress.setLabelText(lines.join(QLatin1Char('\n')));
