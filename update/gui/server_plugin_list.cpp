@@ -245,18 +245,24 @@ bool ServerPluginList::fullUpdate() {
                         BoxIcon::None);
     return false;
   }
-  if (const std::string report = UpdateReport(summary); !report.empty()) {
+  std::string report = UpdateReport(summary);
+  // Nothing on disk changed: no restart, so that nothing open is lost.
+  const bool restart = !summary.fetched.empty();
+  if (!restart) report += (report.empty() ? "" : "\n\n") + std::string(update_text::kNothingFetched);
+  if (!report.empty()) {
     // A cancel alone is news, not an error.
     const bool failed = !summary.failures.empty();
     m_boxes.showMessage(report, failed ? update_text::kError : update_text::kUpdateInfo,
                         failed ? BoxIcon::Warning : BoxIcon::Information);
   }
+  if (!restart) return false;
   m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
   return true;
 }
 
 void ServerPluginList::downloadAll() {
-  (void)fullUpdate();  // the program ends whatever the update came to
+  // Nothing fetched: the window stays and the program goes on.
+  if (!fullUpdate()) return;
   m_downloadedAll = true;
   close();
   m_boxes.showMessage(update_text::kRestart, update_text::kWindowUpdateInfo, BoxIcon::None);
