@@ -7,7 +7,6 @@
 #include "cli/cli.h"
 #include "platform/utf8_path.h"
 #include "text/ascii.h"
-#include "text/hex.h"
 
 namespace vostrel::cli {
 
@@ -16,31 +15,6 @@ void Print(std::FILE* stream, std::string_view text) { std::fwrite(text.data(), 
 void PrintLine(std::FILE* stream, std::string_view text) {
   Print(stream, text);
   std::fputc('\n', stream);
-}
-
-void AppendShown(std::string& out, std::string_view text) {
-  const auto escape = [&out](unsigned value) {
-    out += "\\x";
-    out += kHexDigits[value >> 4];
-    out += kHexDigits[value & 0xF];
-  };
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-    } else if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0 &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80) {
-      escape(static_cast<unsigned char>(text[++i]));
-    } else {
-      out += text[i];
-    }
-  }
-}
-
-std::string Shown(std::string_view text) {
-  std::string out;
-  AppendShown(out, text);
-  return out;
 }
 
 std::string ReadProblem(ReadStatus status) {

@@ -14,6 +14,7 @@
 #include "platform/file_reader.h"
 #include "platform/large_pages.h"
 #include "text/message_boxes.h"
+#include "text/shown.h"
 
 namespace vostrel::cli {
 
@@ -49,12 +50,6 @@ class Output {
   std::FILE* m_stream;
   int m_error = 0;
 };
-
-// Plugin texts and names may hold control characters (ESC starts terminal
-// commands, a tab would shift the columns): they are shown as \xHH, the C1
-// controls U+0080 to U+009F by their code too. Everything else stays.
-void AppendShown(std::string& out, std::string_view text);
-[[nodiscard]] std::string Shown(std::string_view text);
 
 // Why a plugin file could not be read, for the message that names it.
 [[nodiscard]] std::string ReadProblem(ReadStatus status);

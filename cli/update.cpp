@@ -7,7 +7,7 @@
 #include "cli/command_line.h"
 #include "engine/plugin_file.h"
 #include "platform/utf8_path.h"
-#include "text/cp1251.h"
+#include "update/server_names.h"
 #include "update/update_client.h"
 
 namespace vostrel::cli {
@@ -39,14 +39,14 @@ constexpr std::string_view kUpdateHelp =
     "                  environment variable VOSTREL_UPDATE_BASE_URL)\n"
     "  --plugins DIR   the plugin tree (default: Plugins beside the program, or\n"
     "                  in the user's data folder once installed)\n"
-    "  --parallel N    how many files are fetched at once, 1 to 32 (default 8)\n"
+    "  --parallel N    how many files are fetched at once, 1 to 32 (default 32)\n"
     "\n"
     "Exit status: 0 every file fetched, 1 some file failed or some line was not\n"
     "used, 2 usage error, the list could not be fetched or the tree is busy.\n";
 static_assert(TransportLimits{}.stalledSeconds == 30 && TransportLimits{}.slowestBytesPerSecond == 1024 &&
                   TransportLimits{}.largestList == std::uint64_t{64} << 20,
               "the help names the limits");
-static_assert(UpdateClient::kDefaultParallel == 8 && UpdateClient::kMostParallel == 32, "the help names the counts");
+static_assert(UpdateClient::kDefaultParallel == 32 && UpdateClient::kMostParallel == 32, "the help names the counts");
 // The largest download is the largest plugin file the program reads.
 static_assert(TransportLimits{}.largestFile == PluginFile::kLargestFile, "the limits agree");
 
@@ -102,7 +102,7 @@ int Update(const ParsedArgs& args, const Context& context) {
     return kUsageOrFileError;
   }
   for (const UpdateFailure& failure : summary.failures) {
-    report(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureText(failure));
+    report(ShownUrl(failure.url) + ": " + UpdateFailureText(failure));
   }
   if (summary.failuresNotKept > 0) {
     report("and " + std::to_string(summary.failuresNotKept) + " more lines not fetched");

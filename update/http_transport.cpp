@@ -8,6 +8,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/shared_library.h"
+#include "text/ascii.h"
 #include "update/http_answer.h"
 #include "update/system_proxy.h"
 
@@ -193,9 +194,6 @@ Transfer* HttpTransport::Handle::idle() {
   Curl()->easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.stalledSeconds);
   Curl()->easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kPieceSize));
   Curl()->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  // A transfer that starts while the first connection to an https server is
-  // still being made waits to learn whether it can share it.
-  Curl()->easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
   Curl()->easy_setopt(curl, CURLOPT_ERRORBUFFER, made.error);
   Curl()->easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
   Curl()->easy_setopt(curl, CURLOPT_WRITEDATA, &made);
@@ -219,7 +217,14 @@ void HttpTransport::start(std::size_t id, const std::string& url, AtomicFile& fi
   Curl()->easy_setopt(curl, CURLOPT_FRESH_CONNECT, 0L);
   Curl()->easy_setopt(curl, CURLOPT_URL, url.c_str());
   Curl()->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(largest));
-  const ProxySetting& proxy = url.rfind("https:", 0) == 0 ? m_handle->httpsProxy : m_handle->httpProxy;
+  const bool https = EqualsFolded(std::string_view(url).substr(0, 6), "https:");
+  // Only TLS can offer HTTP/2: a transfer that starts while the first
+  // connection to an https server is being made waits to learn whether it
+  // can share it. Over plain http nothing is negotiated, and waiting would
+  // queue every transfer behind one connection (one file at a time from a
+  // server that closes each connection).
+  Curl()->easy_setopt(curl, CURLOPT_PIPEWAIT, https ? 1L : 0L);
+  const ProxySetting& proxy = https ? m_handle->httpsProxy : m_handle->httpProxy;
   // None set: libcurl goes back to the environment's.
   Curl()->easy_setopt(curl, CURLOPT_PROXY, proxy.proxy.empty() ? nullptr : proxy.proxy.c_str());
   Curl()->easy_setopt(curl, CURLOPT_NOPROXY, proxy.noProxy.empty() ? nullptr : proxy.noProxy.c_str());

@@ -18,8 +18,14 @@
 //     for (const FinishedDownload& done : transport.run()) ...   // each comes back once
 //
 // Each ends as download() would, with the same outcomes and limits of its
-// own. Transfers to one server share its connections: one each over HTTP/1.1,
-// or streams of one connection where an https server speaks HTTP/2.
+// own. The caller bounds how many run; the transport sets no limit of
+// connections, so a transfer started is never queued inside the library: it
+// takes a kept idle connection, or a stream of an https server's HTTP/2
+// connection (after waiting for that connection's handshake to learn whether
+// it offers HTTP/2), or opens a connection of its own at once. So a transfer
+// running has its request on the wire, or its connection being made, against
+// HTTP/1.0 servers that close each connection, HTTP/1.1 servers that keep
+// them, and HTTP/2 alike.
 
 #include <cstddef>
 #include <cstdint>

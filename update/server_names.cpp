@@ -4,6 +4,7 @@
 
 #include "text/ascii.h"
 #include "text/cp1251.h"
+#include "text/shown.h"
 
 namespace vostrel {
 
@@ -184,6 +185,31 @@ LocalNames DecodeServerPath(std::string_view relative) {
     relative.remove_prefix(slash + 1);
   }
   return result;
+}
+
+std::string ShownUrl(std::string_view url) {
+  const std::string text = Cp1251ToUtf8(url);
+  // The byte of the escape at `at`, or -1 when there is none there.
+  const auto escaped = [&text](std::size_t at) {
+    if (at + 2 >= text.size() || text[at] != '%') return -1;
+    const int high = HexValue(text[at + 1]);
+    const int low = HexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+  };
+  std::string decoded;
+  std::string run;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    run.clear();
+    for (int byte; (byte = escaped(end)) >= 0x80; end += 3) run.push_back(static_cast<char>(byte));
+    if (run.empty()) {
+      decoded.push_back(text[i++]);
+      continue;
+    }
+    decoded.append(ValidUtf8(run) ? std::string_view(run) : std::string_view(text).substr(i, end - i));
+    i = end;
+  }
+  return Shown(decoded);
 }
 
 std::string PercentEncodeName(std::string_view name) {

@@ -65,6 +65,13 @@ struct LocalNames {
 // The names of a relative path from the server ("K750/R1CA021/clock.vrx").
 [[nodiscard]] LocalNames DecodeServerPath(std::string_view relative);
 
+// A URL of a links list (Windows-1251 bytes) as a person reads it, in the
+// windows and in vostrel-cli alike: UTF-8, with the percent-escapes of bytes
+// from 0x80 up decoded where they spell UTF-8 (Cyrillic names readable) and
+// ASCII escapes (%2F, %25, %20) left as written, so that the address stays
+// unambiguous; control characters then shown as \xHH (text/shown.h).
+[[nodiscard]] std::string ShownUrl(std::string_view url);
+
 // `name` (UTF-8) for a URL: every byte but ASCII letters, digits and -._~
 // percent-encoded.
 [[nodiscard]] std::string PercentEncodeName(std::string_view name);

@@ -108,6 +108,8 @@ std::string UpdateFailureText(const UpdateFailure& failure) {
       return "cannot make the folder: " + failure.text;
     case LineFault::NotFetched:
       return Describe(failure.download);
+    case LineFault::SameFile:
+      return "an earlier line names the same file " + failure.text;
   }
   return {};
 }
@@ -173,6 +175,7 @@ UpdateSummary UpdateClient::fullUpdate() {
   if (ReadWholeFile(listFile, bytes, m_limits.largestList) == ReadStatus::Read) m_list = std::move(bytes);
 
   m_inFlight.clear();
+  m_targets.clear();
   m_fetched.clear();
   m_failures.clear();
   m_failuresNotKept = 0;
@@ -260,6 +263,9 @@ void UpdateClient::startLine(std::size_t index, std::string_view line) {
   const fs::path file = revision / PathFromUtf8(local.names[2]);
   // The whole way first, the folders included: nothing is made on a way out.
   if (TreeWay way = CheckTreeWay(m_root, file)) return fail(index, url, Refused(std::move(way)));
+  std::string name = local.names[0] + "/" + local.names[1] + "/" + local.names[2];
+  // Two transfers into one file would race to replace it.
+  if (!m_targets.insert(name).second) return fail(index, url, LineFailure(LineFault::SameFile, std::move(name)));
 
   for (const fs::path& folder : {phone, revision}) {
     const fs::path path = m_root / folder;
@@ -277,8 +283,7 @@ void UpdateClient::startLine(std::size_t index, std::string_view line) {
   if (std::string problem = saved->open(m_root / file); !problem.empty()) {
     return fail(index, url, CannotWrite(std::move(problem)));
   }
-  Fetched& fetching = m_inFlight[index] =
-      Fetched{index, url, std::move(saved), local.names[0] + "/" + local.names[1] + "/" + local.names[2]};
+  Fetched& fetching = m_inFlight[index] = Fetched{index, url, std::move(saved), std::move(name)};
   m_transport.start(index, fetching.url, *fetching.file, m_limits.largestFile);
 }
 

@@ -13,9 +13,11 @@
 // An empty line (or one of blanks only) is skipped in silence; every other
 // line that is not fetched is reported with its reason: one that does not
 // start with the base URL, one with no PHONE/REVISION/FILE after it (the
-// list itself, PHONE/FILE), refused names, a failed download. The others go
-// on. The Plugins folder itself is never created, and no folder or file, the
-// lists included, is reached through a symbolic link that leads out of it.
+// list itself, PHONE/FILE), refused names, a failed download, a file that an
+// earlier line names already (spelled alike once decoded: a.vrx, a%2Evrx):
+// each file is fetched once. The others go on. The Plugins folder itself is
+// never created, and no folder or file, the lists included, is reached
+// through a symbolic link that leads out of it.
 //
 // Several files are fetched at once (parallel(), kDefaultParallel unless
 // set): a line is started when a transfer ends, in list order. Files are put
@@ -35,6 +37,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +65,7 @@ enum class LineFault : std::uint8_t {
   FileInTheWay,      // a file stands where a folder is needed
   CannotMakeFolder,  // a folder could not be made (text: the system's words)
   NotFetched,        // the download failed, or its file could not be written (download)
+  SameFile,          // an earlier line names the same file (text: PHONE/REVISION/FILE, UTF-8)
 };
 
 // A line not fetched, as a value: UpdateFailureText words it in English
@@ -106,9 +110,11 @@ class UpdateClient {
  public:
   UpdateClient(std::string baseUrl, std::filesystem::path pluginsFolder, TransportLimits limits = {});
 
-  // Files fetched at once by default: enough to hide most of a far server's
-  // round trips, few enough connections for a small server to bear.
-  static constexpr std::size_t kDefaultParallel = 8;
+  // Files fetched at once by default: enough to hide the round trips of a
+  // server 100 ms away (2,000 files in under 10 s), few enough for a small
+  // server to bear: 32 requests at a time for a few seconds, over connections
+  // that an HTTP/1.1 server keeps for the whole update.
+  static constexpr std::size_t kDefaultParallel = 32;
   static constexpr std::size_t kMostParallel = 32;
   // How many files are fetched at once, from 1 to kMostParallel (a count
   // outside is taken as the nearest end).
@@ -177,6 +183,7 @@ class UpdateClient {
   std::size_t m_parallel = kDefaultParallel;
   std::string m_list;  // the bytes of links.lst
   std::map<std::size_t, Fetched> m_inFlight;  // by line
+  std::set<std::string> m_targets;  // PHONE/REVISION/FILE of every line started
   std::vector<Fetched> m_fetched;
   std::vector<Failure> m_failures;
   std::size_t m_failuresNotKept = 0;

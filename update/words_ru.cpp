@@ -124,6 +124,8 @@ std::string UpdateFailureTextRu(const UpdateFailure& failure) {
       return "не удалось создать папку: " + failure.text;
     case LineFault::NotFetched:
       return DescribeRu(failure.download);
+    case LineFault::SameFile:
+      return "тот же файл уже назван строкой выше: " + failure.text;
   }
   return {};
 }

@@ -805,7 +805,7 @@ TEST(CliUpdate, LinesNotUsedAndHostileNamesAreReportedEscapedWithExitOne) {
             Lines({"vostrel-cli: " + base + "W800/only.vrx: no PHONE/REVISION/FILE after the base URL",
                    "vostrel-cli: http://elsewhere.example/vostrel/plugins/K750/R1/good.vrx: not under the base URL " + base,
                    "vostrel-cli: " + base + "links.lst: the server's list links.lst, not a plugin file",
-                   "vostrel-cli: " + base + "K750/R1/a%C2%9B[2J.vrx: a control character in the name (a%C2%9B[2J.vrx)",
+                   "vostrel-cli: " + base + "K750/R1/a\\x9B[2J.vrx: a control character in the name (a%C2%9B[2J.vrx)",
                    "vostrel-cli: " + base + "K750/R1/a\\x98.vrx: a control character in the name (a\\x98.vrx)",
                    "vostrel-cli: " + base + "K750/R1/b\\x1B[2J.vrx: a control character in the name (b\\x1B[2J.vrx)"}));
   EXPECT_FALSE(HasRawControl(result.err));

@@ -71,7 +71,10 @@ class ServerPluginListTest : public WindowTest {
   std::string base = server.url("/vostrel/plugins/");
 };
 
-TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram) {
+// A working server: the notices, then the program ends. A server that is
+// down: its error, the window stays open (closed here by hand, which fetches
+// web.lst and fails again) and the program goes on: nothing was fetched.
+TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgramWhenAFileCame) {
   const struct {
     const char* name;
     bool reachable;
@@ -84,7 +87,7 @@ TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram)
        kWebTree},
       {"unreachable server",
        false,
-       {{"Error", "Can't open URL!"}, {"Update info", kRestart}, {"Error", "Can't open URL!"}},
+       {{"Error", "Can't open URL!"}, {"Error", "Can't open URL!"}},
        {}},
   };
   for (const auto& c : cases) {
@@ -92,14 +95,18 @@ TEST_F(ServerPluginListTest, DownloadAllTellsItsNoticesInOrderAndEndsTheProgram)
     serve({"K750/R1/a.vrx", "K750/R1/b.vrx"});
     MainWindow& w = windowFor(c.reachable ? base : kUnreachable);
     bool shown = false;
+    bool openAfterwards = false;
     open(w, [&](ServerPluginList& list) {
       shown = list.isVisible();
       list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+      openAfterwards = list.isVisible();
+      list.close();
     });
     EXPECT_TRUE(shown);
     EXPECT_EQ(notices(), c.notices);
+    EXPECT_EQ(openAfterwards, !c.reachable);
     EXPECT_FALSE(w.serverPluginList().isVisible());
-    EXPECT_FALSE(w.isVisible()) << "the program ends";
+    EXPECT_EQ(w.isVisible(), !c.reachable) << "the program ends only when a file came";
     EXPECT_EQ(w.serverPluginList().tree(), c.tree);
     const bool stored = QFile::exists(program.path(QStringLiteral("Plugins/K750/R1/b.vrx")));
     EXPECT_EQ(stored, c.reachable);
@@ -153,8 +160,8 @@ TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAn
     Notices notices;
   } cases[] = {
       {"working server", true, {{"Update Info", kRestart}, {"Update info", kRestart}}},
-      {"unreachable server", false,
-       {{"Error", "Can't open URL!"}, {"Update info", kRestart}, {"Error", "Can't open URL!"}}},
+      // The window stays open (closed here by hand) and the program goes on.
+      {"unreachable server", false, {{"Error", "Can't open URL!"}, {"Error", "Can't open URL!"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,18 +183,20 @@ TEST_F(ServerPluginListTest, DownloadAllEndsTheRunningProgramOnceItsNoticesAreAn
         ServerPluginList& list = w.serverPluginList();
         QTimer::singleShot(0, &list, [&list] {
           list.findChild<QPushButton*>(QStringLiteral("downloadAllButton"))->click();
+          list.close();
         });
         w.menuEntry(9)->trigger();
         menuReturned = true;
         mainVisibleAfterwards = w.isVisible();
+        if (mainVisibleAfterwards) QCoreApplication::exit(kStillRunning);
         guard.start(10000);
       });
     });
     mainWindow = nullptr;
 
-    EXPECT_EQ(code, 0) << "the event loop ended by itself";
+    EXPECT_EQ(code, c.reachable ? 0 : kStillRunning) << "the event loop ended by itself only when a file came";
     EXPECT_TRUE(menuReturned);
-    EXPECT_FALSE(mainVisibleAfterwards);
+    EXPECT_EQ(mainVisibleAfterwards, !c.reachable);
     Notices told;
     for (const BoxAnswerer::Notice& notice : answerer.notices) {
       told.emplace_back(notice.caption, notice.text);
@@ -253,13 +262,63 @@ TEST_F(ServerPluginListTest, MenuDownloadFillsThePluginsFolderThenEndsTheProgram
   }
 }
 
+// An update that fetched nothing changed nothing on disk: the box says so,
+// and the program goes on (an unsaved patched image is not lost).
+TEST_F(ServerPluginListTest, MenuDownloadThatFetchedNothingKeepsTheProgramRunning) {
+  // Answers after 2 s: "Прервать" comes while links.lst is on its way.
+  vostrel::test::HttpServer farServer(served.path(), {.delayMilliseconds = 2000});
+  const std::string farBase = farServer.url("/vostrel/plugins/");
+  const QString nothing = QString::fromUtf8(update_text::kNothingFetched);
+  const struct {
+    const char* name;
+    std::string url;
+    bool cancel;  // "Прервать" as soon as the progress shows
+    Notices notices;
+  } cases[] = {
+      {"the server is down", kUnreachable, false, {{"Error", "Can't open URL!"}}},
+      {"every file missing", base, false,
+       {{"Error", QString::fromStdString("Не загружено:\n" + base + "K750/R1/b.vrx: сервер ответил кодом HTTP 404\n\n") +
+                      nothing}}},
+      {"cancelled before the first file", farBase, true,
+       {{"Update Info", "Загрузка прервана. Загружено файлов: 0\n\n" + nothing}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    serve({"K750/R1/b.vrx"}, false);
+    if (c.url == farBase) served.write("vostrel/plugins/links.lst", farBase + "K750/R1/a.vrx\r\n");
+    served.write("vostrel/plugins/K750/R1/a.vrx", "plugin a");
+    MainWindow& w = windowFor(c.url);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* progress = w.findChild<QProgressDialog*>(QStringLiteral("updateProgress"));
+      if (progress == nullptr || !progress->isVisible()) return;
+      progress->findChild<QPushButton*>()->click();
+      poll.stop();
+    });
+    if (c.cancel) poll.start(0);
+    w.menuEntry(10)->trigger();
+    poll.stop();
+    EXPECT_EQ(notices(), c.notices);
+    EXPECT_TRUE(w.isVisible()) << "the program goes on";
+    EXPECT_FALSE(QDir(program.path(QStringLiteral("Plugins/K750"))).exists());
+    TearDown();
+    dialogs.calls.clear();
+    QDir(program.path(QStringLiteral("Plugins"))).removeRecursively();
+  }
+}
+
 // The progress window keeps one width whatever the URL; a URL too long for
 // it loses its middle, so that the server and the file name stay readable.
 // Under the count, each file in flight has a line.
 TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) {
   const std::string longName = "K750/R1/" + std::string(180, 'x') + "_end.vrx";
-  const std::vector<std::string> files = {"K750/R1/a.vrx", longName, "W800/R2/b.vrx", "K750/R1/" + std::string(60, 'y') + ".vrx"};
+  // A Cyrillic name is shown decoded, as vostrel-cli shows it.
+  const std::string cyrillic = "K750/R1/%D0%A7%D0%B0%D1%81%D1%8B.vrx";
+  const std::string cyrillicShown = "K750/R1/Часы.vrx";
+  const std::vector<std::string> files = {"K750/R1/a.vrx", longName, "W800/R2/b.vrx", "K750/R1/" + std::string(60, 'y') + ".vrx",
+                                          cyrillic};
   serve(files);
+  served.write("vostrel/plugins/" + cyrillicShown, "plugin");  // where the server looks for it
   MainWindow& w = windowFor(base);
   struct Seen {
     QString text;
@@ -296,12 +355,13 @@ TEST_F(ServerPluginListTest, ProgressKeepsItsWidthAndElidesLongUrlsInTheMiddle) 
       const qsizetype cut = shown.indexOf(QChar(0x2026));
       bool found = false;
       for (const std::string& file : files) {
-        const QString url = QString::fromStdString(base + file);
-        if (file.size() < 30 ? shown == url
+        const std::string& name = file == cyrillic ? cyrillicShown : file;
+        const QString url = QString::fromStdString(base + name);
+        if (name.size() < 30 ? shown == url
                              : cut > 0 && url.startsWith(shown.left(cut)) && url.endsWith(shown.mid(cut + 1))) {
           found = true;
           named.insert(file);
-          EXPECT_EQ(cut > 0, file.size() >= 30) << "a short URL is shown whole, a long one loses its middle";
+          EXPECT_EQ(cut > 0, name.size() >= 30) << "a short URL is shown whole, a long one loses its middle";
         }
       }
       EXPECT_TRUE(found) << shown.toStdString();
@@ -404,6 +464,9 @@ TEST(UpdateReport, SaysWhatWasLostInRussian) {
   UpdateFailure folder;
   folder.url = "http://h/K750/R1/b.vrx";
   folder.fault = LineFault::FileInTheWay;
+  // Shown as vostrel-cli shows it: the Cyrillic name decoded, the control escaped.
+  UpdateFailure cyrillic = missing;
+  cyrillic.url = "http://h/K750/R1/%D0%A7%D0%B0%D1%81%D1%8B%0A\x1B[2J.vrx";
   struct Case {
     const char* name;
     UpdateSummary summary;
@@ -424,6 +487,8 @@ TEST(UpdateReport, SaysWhatWasLostInRussian) {
       {"failures", summary(false, {missing, folder}, 0),
        "Не загружено:\nhttp://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\n"
        "http://h/K750/R1/b.vrx: на месте нужной папки лежит файл"},
+      {"a Cyrillic name and a control character", summary(false, {cyrillic}, 0),
+       "Не загружено:\nhttp://h/K750/R1/Часы%0A\\x1B[2J.vrx: сервер ответил кодом HTTP 404"},
       {"more than kept, after a cancel", summary(true, {missing}, 5),
        "Загрузка прервана. Загружено файлов: 1\n\nНе загружено:\n"
        "http://h/K750/R1/a.vrx: сервер ответил кодом HTTP 404\nНе загружено ещё строк списка: 5"},

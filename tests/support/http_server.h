@@ -31,6 +31,9 @@ namespace vostrel::test {
 struct HttpServerOptions {
   int delayMilliseconds = 0;  // every answer held back this long, as from a server far away
   int lifetimeSeconds = 120;  // then the server ends, whether its test has or not
+  // HTTP/1.0, each connection closed after its answer (`python3 -m http.server`);
+  // otherwise HTTP/1.1 with kept connections.
+  bool http10 = false;
 };
 
 class HttpServer {
@@ -89,7 +92,8 @@ class HttpServer {
     const DWORD timeout = 30000;  // ms: the port line; a loaded machine can take 10 s to start Python
     ::setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
     const std::string request = UnixPath(root) + "\t--lifetime\t" + std::to_string(options.lifetimeSeconds) +
-                                "\t--delay-ms\t" + std::to_string(options.delayMilliseconds) + "\n";
+                                "\t--delay-ms\t" + std::to_string(options.delayMilliseconds) +
+                                (options.http10 ? "\t--http10" : "") + "\n";
     std::string line;
     if (m_socket != INVALID_SOCKET &&
         ::connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
@@ -123,6 +127,7 @@ class HttpServer {
     const std::string rootText = root.string();
     const std::string lifetime = std::to_string(options.lifetimeSeconds);
     const std::string delay = std::to_string(options.delayMilliseconds);
+    const char* const http10 = options.http10 ? "--http10" : nullptr;
     int out[2];
     if (::pipe(out) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
@@ -131,8 +136,9 @@ class HttpServer {
       ::dup2(out[1], 1);
       ::close(out[0]);
       ::close(out[1]);
+      // The last argument ends the list early when it is not wanted.
       ::execl(VOSTREL_PYTHON, VOSTREL_PYTHON, VOSTREL_HTTP_SERVER, rootText.c_str(), "--lifetime", lifetime.c_str(),
-              "--delay-ms", delay.c_str(), static_cast<char*>(nullptr));
+              "--delay-ms", delay.c_str(), http10, static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(out[1]);

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""A small HTTP/1.1 server for the update tests, on 127.0.0.1.
+"""A small HTTP server for the update tests, on 127.0.0.1.
 
-    http_server.py ROOT [--lifetime SECONDS] [--delay-ms MILLISECONDS]
+    http_server.py ROOT [--lifetime SECONDS] [--delay-ms MILLISECONDS] [--http10]
 
 Serves the files under ROOT and prints its port on the first line of stdout.
 Each connection has a thread of its own, so that several requests are served
 at once. --delay-ms holds every answer back that long after its request came,
-as a server far away would.
+as a server far away would. It speaks HTTP/1.1 and keeps connections; with
+--http10 it answers HTTP/1.0 and closes each connection after its answer, as
+`python3 -m http.server` does.
 A request whose last path piece starts with one of these names gets a
 special answer instead of a file:
 
@@ -31,6 +33,9 @@ special answer instead of a file:
     _peak       the most requests that waited out --delay-ms at one time since
                 the server started or the last _peak, as text (answered at
                 once itself)
+    _count      the requests received since the server started or the last
+                _count, those of _peak and _count left out, as text (answered
+                at once itself)
 
 A missing file gets 404 with a body. The server ends after --lifetime seconds
 (default 120) so that a test that dies leaves no server behind.
@@ -53,6 +58,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     lock = threading.Lock()
     waiting = 0
     peak = 0
+    received = 0
 
     def log_message(self, format, *args):
         pass
@@ -89,12 +95,20 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         name = self.path.split("?", 1)[0].rstrip("/").rsplit("/", 1)[-1]
+        if name.startswith("_count"):
+            with Handler.lock:
+                body = str(Handler.received).encode("ascii")
+                Handler.received = 0
+            self.send_body(200, len(body), body)
+            return
         if name.startswith("_peak"):
             with Handler.lock:
                 body = str(Handler.peak).encode("ascii")
                 Handler.peak = 0
             self.send_body(200, len(body), body)
             return
+        with Handler.lock:
+            Handler.received += 1
         if self.delay:
             # Counted while they wait, not while they are answered: a client
             # may send its next request before this thread returns from the
@@ -180,6 +194,9 @@ def main():
         lifetime = float(sys.argv[sys.argv.index("--lifetime") + 1])
     if "--delay-ms" in sys.argv:
         Handler.delay = float(sys.argv[sys.argv.index("--delay-ms") + 1]) / 1000
+    if "--http10" in sys.argv:
+        # The server's version decides: every connection closes after its answer.
+        Handler.protocol_version = "HTTP/1.0"
     os.chdir(root)
     server = Server(("127.0.0.1", 0), Handler)
     print(server.server_address[1], flush=True)

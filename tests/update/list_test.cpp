@@ -224,6 +224,30 @@ TEST(ServerNames, PathsAreDecodedThenChecked) {
   }
 }
 
+// What the windows and vostrel-cli show of a line of the list.
+TEST(ServerNames, UrlsAreShownDecodedWhereThatIsSafe) {
+  const struct {
+    const char* url;  // Windows-1251 bytes, as the list holds it
+    const char* shown;
+  } cases[] = {
+      {"http://h/p/K750/R1/%D0%A7%D0%B0%D1%81%D1%8B.vrx", "http://h/p/K750/R1/Часы.vrx"},
+      {"http://h/p/K750/R1/%d1%8b.vrx", "http://h/p/K750/R1/ы.vrx"},  // lower-case hex
+      {"http://h/p/K750/\xD7\xE0\xF1\xFB.vrx", "http://h/p/K750/Часы.vrx"},  // Windows-1251 as it is
+      {"http://h/p/a%20b%2Fc%25d%2E.vrx", "http://h/p/a%20b%2Fc%25d%2E.vrx"},  // ASCII escapes stay
+      {"http://h/p/%D0.vrx", "http://h/p/%D0.vrx"},                            // half a letter
+      {"http://h/p/%FF%FE.vrx", "http://h/p/%FF%FE.vrx"},                      // not UTF-8
+      {"http://h/p/%D0%A7%D0", "http://h/p/%D0%A7%D0"},                        // a run not UTF-8 stays whole
+      {"http://h/p/%D0%A7%zz%", "http://h/p/Ч%zz%"},                           // malformed escapes stay
+      {"http://h/p/a%C2%9B[2J.vrx", "http://h/p/a\\x9B[2J.vrx"},               // a C1 control, decoded
+      {"http://h/p/b\x1B[2J.vrx", "http://h/p/b\\x1B[2J.vrx"},                // a control as it is
+      {"http://h/p/a%0A.vrx", "http://h/p/a%0A.vrx"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(ShownUrl(c.url), c.shown);
+  }
+}
+
 TEST(ServerNames, PercentEncodingReadsBack) {
   EXPECT_EQ(PercentEncodeName("Часы a.vrx"), "%D0%A7%D0%B0%D1%81%D1%8B%20a.vrx");
   EXPECT_EQ(PercentEncodeName("A-z_0.9~"), "A-z_0.9~");

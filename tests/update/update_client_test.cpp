@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +172,53 @@ TEST_F(FullUpdate, AFolderIsMadeOnlyForAFilePutInPlace) {
   serveLinks({"Empty/R1/missing.vrx"});
   EXPECT_EQ(run().failures.size(), 1u);
   EXPECT_TRUE(fs::is_directory(plugins() / "Empty/R1"));
+}
+
+// Lines that name one file, spelled alike or not, fetch it once: the first
+// is fetched, the others are reported; the server is asked once.
+TEST_F(FullUpdate, LinesThatNameOneFileFetchItOnce) {
+  servePlugin("K750/R1/a.vrx", "A");
+  servePlugin("K750/R1/b.vrx", "B");
+  servePlugin("K750/R1/\xD0\xB0.vrx", "Cyrillic a");  // а.vrx
+  const struct {
+    std::string line;
+    const char* sameAs;  // empty: fetched
+  } lines[] = {
+      {"K750/R1/a.vrx", ""},
+      {"K750/R1/a%2Evrx", "K750/R1/a.vrx"},
+      {"K750/R1/b.vrx", ""},
+      {"K750/R1/%D0%B0.vrx", ""},
+      {"K750/R1/\xE0.vrx", "K750/R1/\xD0\xB0.vrx"},  // the same letter in Windows-1251
+      {"K750/R1/b.vrx", "K750/R1/b.vrx"},
+      {"K750/R1/%61.vrx", "K750/R1/a.vrx"},
+  };
+  Names texts;
+  for (const auto& l : lines) texts.push_back(l.line);
+  serveLinks(texts);
+  HttpTransport asking(kShort);
+  test::TempFolder answer;
+  const auto requests = [&] {
+    EXPECT_TRUE(asking.download(server.url("/_count"), answer / "count", 100).ok());
+    return test::ReadFile(answer / "count");
+  };
+  (void)requests();
+  client.setParallel(UpdateClient::kMostParallel);  // all in flight at once
+  const UpdateSummary summary = run();
+  EXPECT_EQ(requests(), "4") << "the list and each file once";
+  EXPECT_EQ(summary.fetched, (Names{"K750/R1/a.vrx", "K750/R1/b.vrx", "K750/R1/\xD0\xB0.vrx"}));
+  std::size_t failure = 0;
+  for (const auto& l : lines) {
+    if (std::string(l.sameAs).empty()) continue;
+    SCOPED_TRACE(l.line);
+    ASSERT_LT(failure, summary.failures.size());
+    EXPECT_EQ(summary.failures[failure].url, base + l.line);
+    EXPECT_EQ(UpdateFailureText(summary.failures[failure]), std::string("an earlier line names the same file ") + l.sameAs);
+    ++failure;
+  }
+  EXPECT_EQ(summary.failures.size(), failure);
+  EXPECT_EQ(test::ReadFile(plugins() / "K750/R1/a.vrx"), "A");
+  EXPECT_EQ(test::Entries(plugins() / "K750/R1"), (std::set<std::string>{"a.vrx", "b.vrx", "\xD0\xB0.vrx"}))
+      << "no temporary file left";
 }
 
 TEST_F(FullUpdate, TooLargeAListIsRefusedAndSoIsAFile) {
@@ -369,45 +417,88 @@ TEST_F(FullUpdate, AHostileServerGetsTheSameRefusalsWithOneOrManyInFlight) {
   }
 }
 
-// A server far away answers each request late: the update keeps as many
-// files in flight as it is set to, and no more. The server counts the
+// A server far away that answers each request late, over HTTP/1.1 with kept
+// connections or over HTTP/1.0 closing each one (`python3 -m http.server`),
+// with `count` plugin files and their links.lst published.
+struct FarServer {
+  FarServer(bool http10, int delayMilliseconds, int count)
+      : server(served.path(), {.delayMilliseconds = delayMilliseconds, .http10 = http10}) {
+    std::string list;
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "K750/R" + std::to_string(i % 3) + "/p" + std::to_string(i) + ".vrx";
+      served.write("vostrel/plugins/" + name, name);
+      list += base + name + "\r\n";
+      files.push_back(name);
+    }
+    served.write("vostrel/plugins/links.lst", list);
+  }
+  // What the server tells at `path` (_peak, _count), read afresh.
+  std::string ask(const char* path) {
+    test::TempFolder answer;
+    EXPECT_TRUE(transport.download(server.url(path), answer / "answer", 100).ok());
+    return test::ReadFile(answer / "answer");
+  }
+
+  test::TempFolder served;
+  test::HttpServer server;
+  std::string base = server.url("/vostrel/plugins/");
+  Names files;
+  HttpTransport transport{kShort};
+};
+
+constexpr struct {
+  const char* name;
+  bool http10;
+} kProtocols[] = {{"HTTP/1.1, kept connections", false}, {"HTTP/1.0, each connection closed", true}};
+
+// The update keeps as many files in flight as it is set to, and no more,
+// whichever way the server handles its connections. The server counts the
 // requests that wait at one time.
 TEST(FullUpdateInFlight, AsManyFilesAsSetAreFetchedAtOnce) {
-  test::TempFolder served;
-  const test::HttpServer server(served.path(), {.delayMilliseconds = 150});
-  const std::string base = server.url("/vostrel/plugins/");
-  std::string list;
-  Names files;
-  for (int i = 0; i < 16; ++i) {
-    const std::string name = "K750/R" + std::to_string(i % 3) + "/p" + std::to_string(i) + ".vrx";
-    served.write("vostrel/plugins/" + name, name);
-    list += base + name + "\r\n";
-    files.push_back(name);
+  for (const auto& protocol : kProtocols) {
+    SCOPED_TRACE(protocol.name);
+    FarServer far(protocol.http10, 150, 16);
+    for (const std::size_t parallel : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
+      SCOPED_TRACE(parallel);
+      test::TempFolder local;
+      UpdateClient client(far.base, local.makeFolder("Plugins"), kShort);
+      client.setParallel(parallel);
+      std::size_t mostShown = 0;
+      client.onProgress = [&](const UpdateProgress& progress) {
+        mostShown = std::max(mostShown, progress.inFlight.size());
+        return true;
+      };
+      (void)far.ask("/_peak");
+      (void)far.ask("/_count");
+      const UpdateSummary summary = client.fullUpdate();
+      EXPECT_EQ(far.ask("/_peak"), std::to_string(parallel)) << "requests the server held at once";
+      EXPECT_EQ(far.ask("/_count"), std::to_string(far.files.size() + 1)) << "the list and each file once";
+      EXPECT_EQ(summary.fetched, far.files);
+      EXPECT_TRUE(summary.failures.empty());
+      for (const std::string& file : far.files) EXPECT_EQ(test::ReadFile(local / "Plugins" / file), file);
+      EXPECT_EQ(mostShown, parallel) << "the files in flight, as the progress names them";
+    }
   }
-  served.write("vostrel/plugins/links.lst", list);
-  HttpTransport transport(kShort);
-  const auto peak = [&] {
-    test::TempFolder answer;
-    EXPECT_TRUE(transport.download(server.url("/_peak"), answer / "peak", 100).ok());
-    return test::ReadFile(answer / "peak");
-  };
-  for (const std::size_t parallel : {std::size_t{1}, std::size_t{3}, UpdateClient::kDefaultParallel}) {
-    SCOPED_TRACE(parallel);
+}
+
+// With its default settings, an update from a far server is many times
+// faster than one file at a time: 40 files answered after 0.5 s each would
+// take 20 s one by one. The bound is loose on purpose (a loaded machine);
+// the server's own count of requests held at once is the real proof.
+TEST(FullUpdateInFlight, TheDefaultFetchesSideBySideFromEitherKindOfServer) {
+  for (const auto& protocol : kProtocols) {
+    SCOPED_TRACE(protocol.name);
+    FarServer far(protocol.http10, 500, 40);
     test::TempFolder local;
-    UpdateClient client(base, local.makeFolder("Plugins"), kShort);
-    client.setParallel(parallel);
-    std::size_t mostShown = 0;
-    client.onProgress = [&](const UpdateProgress& progress) {
-      mostShown = std::max(mostShown, progress.inFlight.size());
-      return true;
-    };
-    (void)peak();
+    UpdateClient client(far.base, local.makeFolder("Plugins"), kShort);
+    (void)far.ask("/_peak");
+    const auto began = std::chrono::steady_clock::now();
     const UpdateSummary summary = client.fullUpdate();
-    EXPECT_EQ(peak(), std::to_string(parallel)) << "requests the server held at once";
-    EXPECT_EQ(summary.fetched, files);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_EQ(summary.fetched, far.files);
     EXPECT_TRUE(summary.failures.empty());
-    for (const std::string& file : files) EXPECT_EQ(test::ReadFile(local / "Plugins" / file), file);
-    EXPECT_EQ(mostShown, parallel) << "the files in flight, as the progress names them";
+    EXPECT_GE(std::stoi(far.ask("/_peak")), 8) << "requests the server held at once";
+    EXPECT_LT(took, std::chrono::seconds(10));
   }
 }
 

@@ -126,6 +126,8 @@ TEST(UpdateFailureTextRu, WordsEveryLineFault) {
       {failure(LineFault::CannotMakeFolder, "No space left on device"), "cannot make the folder: No space left on device",
        "не удалось создать папку: No space left on device"},
       {missing, "HTTP status 404", "сервер ответил кодом HTTP 404"},
+      {failure(LineFault::SameFile, "K750/R1/а.vrx"), "an earlier line names the same file K750/R1/а.vrx",
+       "тот же файл уже назван строкой выше: K750/R1/а.vrx"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.english);

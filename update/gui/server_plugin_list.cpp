@@ -17,10 +17,11 @@
 
 #include "platform/file_reader.h"
 #include "platform/utf8_path.h"
-#include "text/cp1251.h"
+#include "text/shown.h"
 #include "text/gui/focus_mark.h"
 #include "text/gui/qt_text.h"
 #include "text/gui/tool_window.h"
+#include "update/server_names.h"
 #include "update/words_ru.h"
 
 namespace vostrel {
@@ -74,7 +75,7 @@ std::string ListFailureText(const std::string& url, const DownloadResult& result
       // The box of old, and why: the connection was made, the answer never came.
       return "Can't open URL!\n" + DescribeRu(result);
     default:
-      return Cp1251ToUtf8(url) + "\n" + DescribeRu(result);
+      return ShownUrl(url) + "\n" + Shown(DescribeRu(result));
   }
 }
 
@@ -87,7 +88,7 @@ std::string UpdateReport(const UpdateSummary& summary) {
     if (!lines.empty()) lines.emplace_back();
     lines.emplace_back("Не загружено:");
     for (const UpdateFailure& failure : summary.failures) {
-      lines.push_back(Cp1251ToUtf8(failure.url) + ": " + UpdateFailureTextRu(failure));
+      lines.push_back(ShownUrl(failure.url) + ": " + Shown(UpdateFailureTextRu(failure)));
     }
     if (summary.failuresNotKept > 0) {
       lines.push_back("Не загружено ещё строк списка: " + std::to_string(summary.failuresNotKept));
@@ -211,7 +212,7 @@ bool ServerPluginList::fullUpdate() {
     QStringList lines;
     if (!count.isEmpty()) lines.push_back(count);
     for (const std::string& url : urls) {
-      lines.push_back(label->fontMetrics().elidedText(Utf8(Cp1251ToUtf8(url)), Qt::ElideMiddle,
+      lines.push_back(label->fontMetrics().elidedText(Utf8(ShownUrl(url)), Qt::ElideMiddle,
                                                       label->contentsRect().width()));
     }
     progress.setLabelText(lines.join(QLatin1Char('\n')));
@@ -244,18 +245,24 @@ bool ServerPluginList::fullUpdate() {
                         BoxIcon::None);
     return false;
   }
-  if (const std::string report = UpdateReport(summary); !report.empty()) {
+  std::string report = UpdateReport(summary);
+  // Nothing on disk changed: no restart, so that nothing open is lost.
+  const bool restart = !summary.fetched.empty();
+  if (!restart) report += (report.empty() ? "" : "\n\n") + std::string(update_text::kNothingFetched);
+  if (!report.empty()) {
     // A cancel alone is news, not an error.
     const bool failed = !summary.failures.empty();
     m_boxes.showMessage(report, failed ? update_text::kError : update_text::kUpdateInfo,
                         failed ? BoxIcon::Warning : BoxIcon::Information);
   }
+  if (!restart) return false;
   m_boxes.showMessage(update_text::kRestart, update_text::kUpdateInfo, BoxIcon::None);
   return true;
 }
 
 void ServerPluginList::downloadAll() {
-  (void)fullUpdate();  // the program ends whatever the update came to
+  // Nothing fetched: the window stays and the program goes on.
+  if (!fullUpdate()) return;
   m_downloadedAll = true;
   close();
   m_boxes.showMessage(update_text::kRestart, update_text::kWindowUpdateInfo, BoxIcon::None);

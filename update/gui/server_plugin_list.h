@@ -8,10 +8,12 @@
 // closing, so the first opening of a run shows an empty tree.
 //
 // The full update shows its progress (lines done of total, the URLs of the
-// files in flight) and can be cancelled: no file starts after that, and
-// those in flight are let end. Its failures are told in one box at the end;
-// then the restart notice follows, and the caller is told that the program
-// is to end. The caller ends it once the call has returned:
+// files in flight, decoded as ShownUrl shows them) and can be cancelled: no
+// file starts after that, and those in flight are let end. Its failures are
+// told in one box at the end; when a file was fetched the restart notice
+// follows, and the caller is told that the program is to end. When none was
+// (the list failed, every file failed, or a cancel came before the first),
+// the box says so and the program goes on. The caller ends it once the call has returned:
 // a window closed while a box is still to come would leave the program
 // running without a window.
 
@@ -36,6 +38,7 @@ inline constexpr const char* kCaption = "Обновление компонент
 inline constexpr const char* kDownloadAll = "Загрузить все";
 inline constexpr const char* kCancel = "Отмена";
 inline constexpr const char* kRestart = "Необходимо перезагрузить программу";
+inline constexpr const char* kNothingFetched = "Ни один файл не загружен. Перезагружать программу не нужно.";
 // The full update's notice and the window's own, in the two spellings they have.
 inline constexpr const char* kUpdateInfo = "Update Info";
 inline constexpr const char* kWindowUpdateInfo = "Update info";
@@ -61,15 +64,17 @@ class ServerPluginList final : public QWidget {
 
   // Shows the window modally; returns once it has closed and web.lst has
   // been fetched (and the tree rebuilt when that worked). True when
-  // "Загрузить все" ran: the program is to end.
+  // "Загрузить все" fetched a file: the program is to end.
   [[nodiscard]] bool open();
 
   // The full update with its progress, its failures in one box, then the
   // restart notice; true then: the program is to end. When links.lst cannot
-  // be fetched only its error is shown, and the answer is false.
+  // be fetched only its error is shown, and when no file was fetched the box
+  // says so; the answer is false then.
   [[nodiscard]] bool fullUpdate();
-  // "Загрузить все": the full update, the window closed, its own restart
-  // notice, whatever the update came to; open() then answers true.
+  // "Загрузить все": the full update; when it fetched a file, the window
+  // closed and its own restart notice, and open() then answers true. When it
+  // fetched none the window stays open.
   void downloadAll();
 
   // The tree shown, as items.
