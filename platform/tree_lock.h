@@ -33,6 +33,10 @@ namespace vostrel {
 
 inline constexpr std::string_view kLockFileName = ".vostrel-lock";
 
+// The folders a lock file's record names: its lines (UTF-8), empty ones left
+// out. Both systems' locks read their record with it.
+[[nodiscard]] std::vector<std::filesystem::path> RecordedFolders(std::string_view record);
+
 class TreeLock {
  public:
   enum class Taken {

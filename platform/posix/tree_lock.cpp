@@ -38,13 +38,7 @@ std::vector<std::filesystem::path> ReadRecord(int fd) {
     got += static_cast<std::size_t>(piece);
   }
   text.resize(got);
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (end > at) folders.push_back(PathFromUtf8(std::string_view(text).substr(at, end - at)));
-    at = end + 1;
-  }
-  return folders;
+  return RecordedFolders(text);
 }
 
 bool AppendAll(int fd, const std::string& text) {

@@ -21,13 +21,7 @@ std::vector<std::filesystem::path> ReadRecord(HANDLE file) {
   DWORD got = 0;
   if (!text.empty() && !::ReadFile(file, text.data(), static_cast<DWORD>(text.size()), &got, nullptr)) got = 0;
   text.resize(got);
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    if (end > at) folders.push_back(PathFromUtf8(std::string_view(text).substr(at, end - at)));
-    at = end + 1;
-  }
-  return folders;
+  return RecordedFolders(text);
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ TEST(TakeOff, NeverMakesUpAByteNorGrowsTheImage) {
         // Most offsets close to the end, most SearchData what the image holds
         // (00 past its end), many a ReplaceData longer than it.
         const std::size_t offset =
-            random() % 3 == 0 ? random() % (size + 6) : size - std::min(size, random() % 8) + random() % 3;
+            random() % 3 == 0 ? random() % (size + 6) : size - std::min<std::size_t>(size, random() % 8) + random() % 3;
         const std::size_t searchBytes = 1 + random() % 6;
         const bool held = random() % 3 != 0;
         std::string search;
@@ -187,7 +187,7 @@ TEST(DiffRoundTrip, PatchGivesPatchedAndReverseGivesOriginalBack) {
     std::string patched = original;
     for (int run = 0; run < 1 + static_cast<int>(random() % 5); ++run) {
       const std::size_t at = random() % patched.size();
-      for (std::size_t i = at; i < std::min(patched.size(), at + 1 + random() % 5); ++i) patched[i] = byte();
+      for (std::size_t i = at; i < std::min<std::size_t>(patched.size(), at + 1 + random() % 5); ++i) patched[i] = byte();
     }
     if (random() % 2 == 0) {
       const std::size_t grown = 1 + random() % 12;

@@ -95,18 +95,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
     def do_GET(self):
         name = self.path.split("?", 1)[0].rstrip("/").rsplit("/", 1)[-1]
-        if name.startswith("_count"):
-            with Handler.lock:
-                body = str(Handler.received).encode("ascii")
-                Handler.received = 0
-            self.send_body(200, len(body), body)
-            return
-        if name.startswith("_peak"):
-            with Handler.lock:
-                body = str(Handler.peak).encode("ascii")
-                Handler.peak = 0
-            self.send_body(200, len(body), body)
-            return
+        # The counts since they were last asked for: requests received, and
+        # the most answered at once.
+        for asked, count in (("_count", "received"), ("_peak", "peak")):
+            if name.startswith(asked):
+                with Handler.lock:
+                    body = str(getattr(Handler, count)).encode("ascii")
+                    setattr(Handler, count, 0)
+                self.send_body(200, len(body), body)
+                return
         with Handler.lock:
             Handler.received += 1
         if self.delay:

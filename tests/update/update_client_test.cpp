@@ -457,25 +457,25 @@ constexpr struct {
 TEST(FullUpdateInFlight, AsManyFilesAsSetAreFetchedAtOnce) {
   for (const auto& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    FarServer far(protocol.http10, 150, 16);
+    FarServer distant(protocol.http10, 150, 16);
     for (const std::size_t parallel : {std::size_t{1}, std::size_t{3}, std::size_t{8}}) {
       SCOPED_TRACE(parallel);
       test::TempFolder local;
-      UpdateClient client(far.base, local.makeFolder("Plugins"), kShort);
+      UpdateClient client(distant.base, local.makeFolder("Plugins"), kShort);
       client.setParallel(parallel);
       std::size_t mostShown = 0;
       client.onProgress = [&](const UpdateProgress& progress) {
         mostShown = std::max(mostShown, progress.inFlight.size());
         return true;
       };
-      (void)far.ask("/_peak");
-      (void)far.ask("/_count");
+      (void)distant.ask("/_peak");
+      (void)distant.ask("/_count");
       const UpdateSummary summary = client.fullUpdate();
-      EXPECT_EQ(far.ask("/_peak"), std::to_string(parallel)) << "requests the server held at once";
-      EXPECT_EQ(far.ask("/_count"), std::to_string(far.files.size() + 1)) << "the list and each file once";
-      EXPECT_EQ(summary.fetched, far.files);
+      EXPECT_EQ(distant.ask("/_peak"), std::to_string(parallel)) << "requests the server held at once";
+      EXPECT_EQ(distant.ask("/_count"), std::to_string(distant.files.size() + 1)) << "the list and each file once";
+      EXPECT_EQ(summary.fetched, distant.files);
       EXPECT_TRUE(summary.failures.empty());
-      for (const std::string& file : far.files) EXPECT_EQ(test::ReadFile(local / "Plugins" / file), file);
+      for (const std::string& file : distant.files) EXPECT_EQ(test::ReadFile(local / "Plugins" / file), file);
       EXPECT_EQ(mostShown, parallel) << "the files in flight, as the progress names them";
     }
   }
@@ -488,16 +488,16 @@ TEST(FullUpdateInFlight, AsManyFilesAsSetAreFetchedAtOnce) {
 TEST(FullUpdateInFlight, TheDefaultFetchesSideBySideFromEitherKindOfServer) {
   for (const auto& protocol : kProtocols) {
     SCOPED_TRACE(protocol.name);
-    FarServer far(protocol.http10, 500, 40);
+    FarServer distant(protocol.http10, 500, 40);
     test::TempFolder local;
-    UpdateClient client(far.base, local.makeFolder("Plugins"), kShort);
-    (void)far.ask("/_peak");
+    UpdateClient client(distant.base, local.makeFolder("Plugins"), kShort);
+    (void)distant.ask("/_peak");
     const auto began = std::chrono::steady_clock::now();
     const UpdateSummary summary = client.fullUpdate();
     const auto took = std::chrono::steady_clock::now() - began;
-    EXPECT_EQ(summary.fetched, far.files);
+    EXPECT_EQ(summary.fetched, distant.files);
     EXPECT_TRUE(summary.failures.empty());
-    EXPECT_GE(std::stoi(far.ask("/_peak")), 8) << "requests the server held at once";
+    EXPECT_GE(std::stoi(distant.ask("/_peak")), 8) << "requests the server held at once";
     EXPECT_LT(took, std::chrono::seconds(10));
   }
 }
